@@ -1,0 +1,145 @@
+#include "front/output_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int temporary_attempts = 100;
+
+// The temporary a signal handler must remove; null while there is none.
+const char* volatile pending_temporary = nullptr;
+
+extern "C" void remove_temporary_and_die(int signal_number)
+{
+    const char* temporary = pending_temporary;
+    if (temporary != nullptr) {
+        unlink(temporary);
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// An interrupted run must not leave its temporary behind. A file-size limit
+// is turned into a failed write, reported like any other, rather than a kill.
+void install_signal_handlers()
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        std::signal(signal_number, remove_temporary_and_die);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Writing through a symbolic link must update the file it points to, as
+// opening the name for writing would, not replace the link.
+std::string resolve_link(const std::string& name)
+{
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return name;
+    }
+    char* resolved = realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return name;
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+std::string directory_of(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// An existing output keeps its permission bits, as it would if it were
+// rewritten in place; a new one gets 0666 less the umask from open().
+int open_temporary(const std::string& final_name, std::string& temporary_name)
+{
+    struct stat status {};
+    const bool exists = stat(final_name.c_str(), &status) == 0;
+    if (exists && (!S_ISREG(status.st_mode) || access(final_name.c_str(), W_OK) != 0)) {
+        return -1;
+    }
+    const std::string prefix = directory_of(final_name) + ".orvane-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+        temporary_name = prefix + std::to_string(attempt) + ".tmp";
+        pending_temporary = temporary_name.c_str();
+        const int descriptor = open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (descriptor >= 0) {
+            if (exists) {
+                fchmod(descriptor, status.st_mode & 07777);
+            }
+            return descriptor;
+        }
+        pending_temporary = nullptr;
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+void remove_temporary(output_file& file)
+{
+    unlink(file.temporary_name.c_str());
+    pending_temporary = nullptr;
+}
+
+} // namespace
+
+int create_output_file(const std::string& name, output_file& file)
+{
+    install_signal_handlers();
+    file.name = name;
+    file.final_name = resolve_link(name);
+    file.stream = nullptr;
+    const int descriptor = open_temporary(file.final_name, file.temporary_name);
+    if (descriptor >= 0) {
+        file.stream = fdopen(descriptor, "w");
+        if (file.stream == nullptr) {
+            close(descriptor);
+            remove_temporary(file);
+        }
+    }
+    if (file.stream == nullptr) {
+        std::printf("\nError: Can't create file `%s`.\n", name.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int commit_output_file(output_file& file, int write_status)
+{
+    int status = write_status;
+    if (std::fflush(file.stream) != 0 || std::ferror(file.stream) != 0) {
+        status = -1;
+    }
+    if (std::fclose(file.stream) != 0) {
+        status = -1;
+    }
+    file.stream = nullptr;
+    if (status == 0 && std::rename(file.temporary_name.c_str(), file.final_name.c_str()) != 0) {
+        status = -1;
+    }
+    if (status != 0) {
+        remove_temporary(file);
+        std::printf("\nERROR: Could not write file '%s'.", file.name.c_str());
+        return -1;
+    }
+    pending_temporary = nullptr;
+    return 0;
+}
+
+void discard_output_file(output_file& file)
+{
+    std::fclose(file.stream);
+    file.stream = nullptr;
+    remove_temporary(file);
+}

@@ -1,0 +1,50 @@
+#include "hex/hex_decode.h"
+
+#include <array>
+
+namespace {
+
+// The value of one character as a digit: the character taken as a signed 8-bit
+// number, a-z folded to A-Z, minus '0', and minus 7 more above '9' so that 'A'
+// follows '9'. For hex digits of either case this is their value; every other
+// byte gets a value too (the space -16, 'G' 16, byte 0xFF -49), which a record
+// checksum then almost always rejects. Fields are decoded this way, rather than
+// rejected, so that files other tools accept keep loading to the same image.
+constexpr int digit_value(int code)
+{
+    const int signed_code = code < 128 ? code : code - 256;
+    const int upper = (signed_code >= 'a' && signed_code <= 'z') ? signed_code - ('a' - 'A') : signed_code;
+    const int value = upper - '0';
+    return value > 9 ? value - 7 : value;
+}
+
+constexpr std::array<signed char, 256> make_digit_table()
+{
+    std::array<signed char, 256> table{};
+    for (int code = 0; code < 256; ++code) {
+        table[static_cast<std::size_t>(code)] = static_cast<signed char>(digit_value(code));
+    }
+    return table;
+}
+
+constexpr std::array<signed char, 256> digit_table = make_digit_table();
+
+} // namespace
+
+int hex_digit(char c)
+{
+    return digit_table[static_cast<unsigned char>(c)];
+}
+
+// Two digits make the low 8 bits of 16*d0 + d1, four the low 16 bits of the
+// same sum in base 16; the arithmetic is done in int and wraps when stored.
+std::uint8_t hex_byte(const char* p)
+{
+    return static_cast<std::uint8_t>(16 * hex_digit(p[0]) + hex_digit(p[1]));
+}
+
+std::uint16_t hex_word(const char* p)
+{
+    return static_cast<std::uint16_t>(4096 * hex_digit(p[0]) + 256 * hex_digit(p[1]) + 16 * hex_digit(p[2]) +
+                                      hex_digit(p[3]));
+}

@@ -1,0 +1,45 @@
+#include "hex/piece_reader.h"
+
+#include <cstring>
+
+void start_piece_reader(piece_reader& reader, std::FILE* stream)
+{
+    reader.stream = stream;
+    reader.start = 0;
+    reader.end = 0;
+    reader.drained = false;
+}
+
+// Moves the unread tail to the front of the block and fills the rest. A short
+// read means end of file or an error; the caller tells them apart with ferror.
+static void refill(piece_reader& reader)
+{
+    const std::size_t kept = reader.end - reader.start;
+    std::memmove(reader.block, reader.block + reader.start, kept);
+    reader.start = 0;
+    reader.end = kept;
+    const std::size_t wanted = read_block_size - kept;
+    const std::size_t got = std::fread(reader.block + kept, 1, wanted, reader.stream);
+    reader.end += got;
+    if (got < wanted) {
+        reader.drained = true;
+    }
+}
+
+std::size_t next_piece(piece_reader& reader, const char*& piece)
+{
+    if (reader.end - reader.start < max_piece_length && !reader.drained) {
+        refill(reader);
+    }
+    const std::size_t available = reader.end - reader.start;
+    if (available == 0) {
+        return 0;
+    }
+    const std::size_t limit = available < max_piece_length ? available : max_piece_length;
+    const char* text = reader.block + reader.start;
+    const void* line_feed = std::memchr(text, '\n', limit);
+    const std::size_t length = line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - text) + 1 : limit;
+    reader.start += length;
+    piece = text;
+    return length;
+}

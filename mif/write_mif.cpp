@@ -1,0 +1,65 @@
+// The MIF text: a header that declares 16384 locations of 8 bits with
+// hexadecimal addresses and data, then one content line per 16 locations,
+//   0010: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F;
+// (address with four digits, a colon, each byte after one space, a semicolon),
+// and the END line. Every location is written, touched by a record or not, so
+// the depth never depends on the input. Lines end in "\n" written through a
+// text stream: the platform's own line end, which the design tools expect.
+
+#include "mif/write_mif.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr char header[] = "DEPTH = 16384;\n"
+                          "WIDTH = 8;\n"
+                          "ADDRESS_RADIX = HEX;\n"
+                          "DATA_RADIX = HEX;\n"
+                          "CONTENT\n"
+                          "BEGIN\n"
+                          "\n";
+constexpr char trailer[] = "END\n";
+constexpr std::size_t bytes_per_line = 16;
+constexpr std::size_t line_count = image_size / bytes_per_line;
+constexpr std::size_t line_length = 5 + 3 * bytes_per_line + 2; // "AAAA:", " DD" each, ";\n"
+constexpr std::size_t text_length = sizeof header - 1 + line_count * line_length + sizeof trailer - 1;
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+char* put_hex(char* out, unsigned value, int digits)
+{
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        *out++ = hex_digits[(value >> shift) & 0xFU];
+    }
+    return out;
+}
+
+char* put_content_line(char* out, const memory_image& image, std::size_t first)
+{
+    out = put_hex(out, static_cast<unsigned>(first), 4);
+    *out++ = ':';
+    for (std::size_t location = first; location < first + bytes_per_line; ++location) {
+        *out++ = ' ';
+        out = put_hex(out, image[location], 2);
+    }
+    *out++ = ';';
+    *out++ = '\n';
+    return out;
+}
+
+} // namespace
+
+// The text is laid out in one buffer and handed to the stream in one write.
+int write_mif(std::FILE* stream, const memory_image& image)
+{
+    static char text[text_length];
+    char* out = text;
+    std::memcpy(out, header, sizeof header - 1);
+    out += sizeof header - 1;
+    for (std::size_t first = 0; first < image_size; first += bytes_per_line) {
+        out = put_content_line(out, image, first);
+    }
+    std::memcpy(out, trailer, sizeof trailer - 1);
+    return std::fwrite(text, 1, text_length, stream) == text_length ? 0 : -1;
+}
