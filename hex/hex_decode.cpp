@@ -1,6 +1,7 @@
 #include "hex/hex_decode.h"
 
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -18,16 +19,16 @@ constexpr int digit_value(int code)
     return value > 9 ? value - 7 : value;
 }
 
-constexpr std::array<signed char, 256> make_digit_table()
+constexpr std::array<std::int16_t, 256> make_digit_table()
 {
-    std::array<signed char, 256> table{};
+    std::array<std::int16_t, 256> table{};
     for (int code = 0; code < 256; ++code) {
-        table[static_cast<std::size_t>(code)] = static_cast<signed char>(digit_value(code));
+        table[static_cast<std::size_t>(code)] = static_cast<std::int16_t>(digit_value(code));
     }
     return table;
 }
 
-constexpr std::array<signed char, 256> digit_table = make_digit_table();
+constexpr std::array<std::int16_t, 256> digit_table = make_digit_table();
 
 } // namespace
 

@@ -1,0 +1,97 @@
+#include "support/run_program.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string orvane_binary()
+{
+    const char* configured = std::getenv("ORVANE_TEST_BINARY");
+    return configured != nullptr && *configured != '\0' ? configured : ORVANE_BINARY;
+}
+
+namespace {
+
+const char* launcher()
+{
+    const char* configured = std::getenv("ORVANE_TEST_LAUNCHER");
+    return configured != nullptr && *configured != '\0' ? configured : nullptr;
+}
+
+// argv for the run: [launcher,] program path, arguments.
+std::vector<std::string> command_for(const std::vector<std::string>& arguments, const run_options& options)
+{
+    std::vector<std::string> command;
+    if (launcher() != nullptr) {
+        command.emplace_back(launcher());
+    }
+    command.push_back(options.program_path.empty() ? orvane_binary() : options.program_path);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+[[noreturn]] void exec_child(const std::vector<std::string>& command, const run_options& options, int output_fd)
+{
+    dup2(output_fd, STDOUT_FILENO);
+    close(output_fd);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+        _exit(126);
+    }
+    if (options.file_size_limit != RLIM_INFINITY) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{options.file_size_limit, options.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (launcher() != nullptr) {
+        execvp(launcher(), argv.data());
+    } else {
+        execv(orvane_binary().c_str(), argv.data());
+    }
+    _exit(127);
+}
+
+std::string read_all(int fd)
+{
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return text;
+        }
+    }
+}
+
+} // namespace
+
+program_result run_orvane(const std::vector<std::string>& arguments, const run_options& options)
+{
+    const std::vector<std::string> command = command_for(arguments, options);
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return {"pipe failed", -1};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        exec_child(command, options, pipe_fds[1]);
+    }
+    close(pipe_fds[1]);
+    program_result result{read_all(pipe_fds[0]), -1};
+    close(pipe_fds[0]);
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status);
+    return result;
+}

@@ -1,0 +1,27 @@
+#ifndef ORVANE_TESTS_SUPPORT_RUN_PROGRAM_H
+#define ORVANE_TESTS_SUPPORT_RUN_PROGRAM_H
+
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+struct run_options {
+    std::string directory;                 // working directory; empty: the test's own
+    std::string program_path;              // argv[0]; empty: the binary's path
+    rlim_t file_size_limit = RLIM_INFINITY; // RLIMIT_FSIZE for the run, SIGXFSZ ignored
+};
+
+struct program_result {
+    std::string output; // everything written to standard output
+    int status;         // the exit status (0-255), or 1000 + signal number
+};
+
+// Runs the converter under test with the given arguments and collects its
+// standard output. The binary is the one this suite was built with, unless
+// ORVANE_TEST_BINARY names another; ORVANE_TEST_LAUNCHER, when set, is put in
+// front of it (an emulator, for instance).
+program_result run_orvane(const std::vector<std::string>& arguments, const run_options& options = {});
+
+std::string orvane_binary();
+
+#endif
