@@ -61,26 +61,26 @@ std::size_t record_text_length(const char* piece, std::size_t length)
     return piece[length - 1] == '\n' ? length - 1 : length;
 }
 
-bool checksum_holds(const char* record, unsigned count)
+bool checksum_holds(const char* record, std::size_t count)
 {
     unsigned sum = 0;
-    for (unsigned position = 1; position < type_field_end + 2 * count + 2; position += 2) {
+    for (std::size_t position = 1; position < type_field_end + 2 * count + 2; position += 2) {
         sum += hex_byte(record + position);
     }
     return (sum & 0xFFU) == 0;
 }
 
-void store_data(load_state& state, const char* record, unsigned count, std::uint16_t address)
+void store_data(load_state& state, const char* record, std::size_t count, std::uint16_t address)
 {
     const std::uint32_t first = (state.upper + address) & image_address_mask;
-    const unsigned stored = first + count <= image_size ? count : static_cast<unsigned>(image_size - first);
+    const std::size_t stored = first + count <= image_size ? count : image_size - first;
     const char* data = record + type_field_end;
-    for (unsigned i = 0; i < stored; ++i) {
+    for (std::size_t i = 0; i < stored; ++i) {
         state.image[first + i] = hex_byte(data + 2 * i);
     }
 }
 
-void set_upper_address(load_state& state, const char* record, unsigned count, std::uint8_t type)
+void set_upper_address(load_state& state, const char* record, std::size_t count, std::uint8_t type)
 {
     if (count < 2) {
         return;
@@ -94,7 +94,7 @@ record_outcome handle_record(load_state& state, const char* record, std::size_t 
     if (text_length < type_field_end) {
         return record_too_short;
     }
-    const unsigned count = hex_byte(record + 1);
+    const std::size_t count = hex_byte(record + 1);
     const std::uint16_t address = hex_word(record + 3);
     const std::uint8_t type = hex_byte(record + 7);
     if (type == type_end_of_file) {
