@@ -58,15 +58,18 @@ std::string directory_of(const std::string& name)
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// The temporary has a short name of its own, so an output name that is too
-// long for the file system would only fail at the rename, after both inputs
-// were read; it is refused here, where creating the output directly fails.
-bool name_fits(const std::string& final_name)
+// The temporary has a short name, so a final name the file system cannot
+// hold would only fail at the rename, after all the work; it is refused where
+// creating the output directly would have failed.
+bool name_fits_file_system(const std::string& name)
 {
-    const std::string directory = directory_of(final_name);
-    const long name_max = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-    const std::size_t base_length = final_name.size() - directory.size();
-    return final_name.size() < PATH_MAX && (name_max < 0 || base_length <= static_cast<std::size_t>(name_max));
+    if (name.size() >= PATH_MAX) {
+        return false;
+    }
+    const std::string directory = directory_of(name);
+    const long longest_component = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    const std::size_t component_length = name.size() - directory.size();
+    return longest_component < 0 || component_length <= static_cast<std::size_t>(longest_component);
 }
 
 // An existing output keeps its permission bits, as it would if it were
@@ -78,7 +81,7 @@ int open_temporary(const std::string& final_name, std::string& temporary_name)
     if (exists && (!S_ISREG(status.st_mode) || access(final_name.c_str(), W_OK) != 0)) {
         return -1;
     }
-    if (!exists && !name_fits(final_name)) {
+    if (!exists && !name_fits_file_system(final_name)) {
         return -1;
     }
     const std::string prefix = directory_of(final_name) + ".orvane-" + std::to_string(getpid()) + "-";
