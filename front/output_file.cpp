@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,27 +34,37 @@ void install_signal_handlers()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Writing through a symbolic link must update the file it points to, as
-// opening the name for writing would, not replace the link.
-std::string resolve_link(const std::string& name)
-{
-    struct stat status {};
-    if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-        return name;
-    }
-    char* resolved = realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return name;
-    }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
 std::string directory_of(const std::string& name)
 {
     const std::size_t slash = name.rfind('/');
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// Writing through a symbolic link must update the file it points to, as
+// opening the name for writing would, not replace the link; that holds for a
+// link whose target does not exist yet too, which opening would create. A
+// chain of links is followed as the system follows one; a loop (or a chain
+// longer than the system follows) fails as opening it would. Returns -1 then.
+int resolve_link(const std::string& name, std::string& target)
+{
+    constexpr int links_followed = 40;
+    target = name;
+    for (int link = 0; link < links_followed; ++link) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return 0;
+        }
+        // Some file systems give a link a size of 0; PATH_MAX covers those.
+        const std::size_t size = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : PATH_MAX;
+        std::string content(size + 1, '\0');
+        const ssize_t length = readlink(target.c_str(), content.data(), content.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= content.size()) {
+            return -1; // gone or changed while it was read
+        }
+        content.resize(static_cast<std::size_t>(length));
+        target = content[0] == '/' ? content : directory_of(target).append(content);
+    }
+    return -1;
 }
 
 // The temporary has a short name, so a final name the file system cannot
@@ -115,9 +124,9 @@ int create_output_file(const std::string& name, output_file& file)
 {
     install_signal_handlers();
     file.name = name;
-    file.final_name = resolve_link(name);
     file.stream = nullptr;
-    const int descriptor = open_temporary(file.final_name, file.temporary_name);
+    const int descriptor =
+        resolve_link(name, file.final_name) < 0 ? -1 : open_temporary(file.final_name, file.temporary_name);
     if (descriptor >= 0) {
         file.stream = fdopen(descriptor, "w");
         if (file.stream == nullptr) {

@@ -6,6 +6,21 @@
 #include <dirent.h>
 #include <unistd.h>
 
+namespace {
+
+// Run at a normal end (libFuzzer exits when its time is up); after a finding
+// the files stay for a look.
+void remove_fuzz_directory()
+{
+    const std::string& directory = fuzz_directory();
+    for (const std::string& name : directory_entries(directory)) {
+        unlink((directory + "/" + name).c_str());
+    }
+    rmdir(directory.c_str());
+}
+
+} // namespace
+
 const std::string& fuzz_directory()
 {
     static const std::string directory = [] {
@@ -14,6 +29,7 @@ const std::string& fuzz_directory()
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
+        std::atexit(remove_fuzz_directory);
         return pattern;
     }();
     return directory;

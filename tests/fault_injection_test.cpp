@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,8 +25,16 @@ const std::string end_record = ":00000001FF\n";
 const std::string record_41_at_0 = ":0100000041BE\n";
 const std::string record_42_at_1 = ":0100010042BC\n";
 
-// Every file and directory under root, by its path relative to root: the
-// content of files, "<directory>" for directories.
+std::string link_target(const char* path)
+{
+    char target[4096];
+    const ssize_t length = readlink(path, target, sizeof target);
+    return length < 0 ? std::string() : std::string(target, static_cast<std::size_t>(length));
+}
+
+// Every file, directory and link under root, by its path relative to root:
+// the content of files, "<directory>" for directories, "<link to target>"
+// for symbolic links.
 std::map<std::string, std::string> snapshot(const std::string& root)
 {
     static std::map<std::string, std::string>* collected;
@@ -38,12 +47,23 @@ std::map<std::string, std::string> snapshot(const std::string& root)
         [](const char* path, const struct stat* status, int, struct FTW* where) {
             if (where->level > 0) {
                 const std::string relative = std::string(path).substr(root_length);
-                (*collected)[relative] = S_ISDIR(status->st_mode) ? "<directory>" : read_file(path);
+                (*collected)[relative] = S_ISDIR(status->st_mode)   ? "<directory>"
+                                         : S_ISLNK(status->st_mode) ? "<link to " + link_target(path) + ">"
+                                                                    : read_file(path);
             }
             return 0;
         },
         16, FTW_PHYS);
     return entries;
+}
+
+std::vector<std::string> names_of(const std::map<std::string, std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : files) {
+        names.push_back(entry.first);
+    }
+    return names;
 }
 
 // Long names and inputs would make a failure message megabytes long.
@@ -254,6 +274,49 @@ TEST_F(FaultInjection, FailuresLeaveEveryFileAsItWas)
                 EXPECT_TRUE(expected_files.count(name) == 1) << "left behind: " << shortened(name);
             }
         }
+    }
+}
+
+// An output name that is a symbolic link whose target does not exist yet:
+// opening it for writing would create the target and keep the link, so the
+// run must do the same, and fail as opening would where the target cannot be
+// created (its directory is missing, the links go round in a loop).
+TEST_F(FaultInjection, OutputThroughALinkWithoutATarget)
+{
+    const struct {
+        const char* what;
+        std::string link_target;
+        std::string created; // the file the MIF lands in; empty: the run fails
+    } cases[] = {
+        {"target beside the link", "target.mif", "target.mif"},
+        {"target in another directory", "sub/target.mif", "sub/target.mif"},
+        {"link to a link", "second.mif", "final.mif"},
+        {"target directory missing", "gone/target.mif", ""},
+        {"loop of links", "prog.mif", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_tree(directory);
+        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((directory + "/sub").c_str(), 0700), 0);
+        write_file(directory + "/prog.hex", good_prog);
+        write_file(directory + "/data.hex", "");
+        ASSERT_EQ(symlink(c.link_target.c_str(), (directory + "/prog.mif").c_str()), 0);
+        ASSERT_EQ(symlink("final.mif", (directory + "/second.mif").c_str()), 0);
+        auto expected_files = snapshot(directory);
+        const program_result result = run_orvane({"prog.hex", "data.hex"}, {directory, "", RLIM_INFINITY});
+        if (c.created.empty()) {
+            EXPECT_EQ(result.output, prog_to_mif + "\nError: Can't create file `prog.mif`.\n");
+            EXPECT_EQ(result.status, 255);
+        } else {
+            EXPECT_EQ(result.output, prog_to_mif + done);
+            EXPECT_EQ(result.status, 0);
+            memory_image image{};
+            image[0] = 0x41;
+            expected_files[c.created] = expected_mif(image);
+        }
+        const auto files = snapshot(directory);
+        EXPECT_TRUE(files == expected_files) << "files now: " << ::testing::PrintToString(names_of(files));
     }
 }
 
