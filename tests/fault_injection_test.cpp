@@ -320,4 +320,45 @@ TEST_F(FaultInjection, OutputThroughALinkWithoutATarget)
     }
 }
 
+// The loader reads its input in blocks of 64 KiB and cuts lines into pieces
+// of 1023 characters; a record that lies across a block boundary, in a short
+// line or in a piece of a long one, must load as any other.
+TEST_F(FaultInjection, RecordsAcrossTheReadBlockBoundary)
+{
+    const std::string record = hex_record(0x0100, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    memory_image expected{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        expected[0x100 + i] = static_cast<std::uint8_t>(i + 1);
+    }
+    expected[0x3FFF] = 0x99;
+    const std::string last = hex_record(0x3FFF, 0, {0x99}) + "\n";
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const std::size_t block : {std::size_t{65536}, std::size_t{2 * 65536}}) {
+        for (std::size_t start = block - record.size() - 2; start <= block + 2; ++start) {
+            // Short lines up to the record: lines of 100 characters, then one
+            // that makes up the rest.
+            std::string filler;
+            while (start - filler.size() > 200) {
+                filler += std::string(99, 'x') + "\n";
+            }
+            filler += std::string(start - filler.size() - 1, 'y') + "\n";
+            inputs.emplace_back("short lines, record at " + std::to_string(start), filler + record + "\n" + last);
+        }
+    }
+    // One long line: its 65th piece starts at 65472, 64 characters before the
+    // first block ends, and holds the whole record.
+    inputs.emplace_back("record in the piece across the block boundary",
+                        std::string(64 * 1023, 'z') + record + "\n" + last);
+    inputs.emplace_back("record in the first piece after the boundary",
+                        std::string(65 * 1023, 'z') + record + "\n" + last);
+    for (const auto& [what, content] : inputs) {
+        SCOPED_TRACE(what);
+        write_file(directory + "/prog.hex", content);
+        write_file(directory + "/data.hex", "");
+        const program_result result = run_orvane({"prog.hex", "data.hex"}, {directory, "", RLIM_INFINITY});
+        EXPECT_EQ(result.output, prog_to_mif + done);
+        EXPECT_TRUE(read_file(directory + "/prog.mif") == expected_mif(expected));
+    }
+}
+
 } // namespace
