@@ -29,9 +29,12 @@ const std::string& fuzz_directory()
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        std::atexit(remove_fuzz_directory);
         return pattern;
     }();
+    // Registered once the name is complete, so it runs before the name is
+    // destroyed at the end.
+    static const bool removed_at_exit = std::atexit(remove_fuzz_directory) == 0;
+    (void)removed_at_exit;
     return directory;
 }
 
