@@ -39,7 +39,8 @@ int load_inputs(const command_line& names, memory_image& image)
 
 int run_conversion(int count, char** vector)
 {
-    static memory_image image{};
+    static memory_image image; // 16 KiB: kept off the stack
+    image.fill(0);
     const command_line names = scan_command_line(count, vector);
     std::string output_name;
     if (make_output_name(names.first_input, output_name) < 0) {
