@@ -20,6 +20,10 @@ void catch_termination_signals(void (*handler)(int));
 // The file that name denotes when it is a symbolic link; otherwise name.
 std::string follow_link(const std::string& name);
 
+// The longest name a file in directory (empty: the current one) may have, or
+// -1 when the system does not tell.
+long longest_file_name(const std::string& directory);
+
 // Gives the file open as descriptor the permission bits of model, so that a
 // replaced output keeps the access it had.
 void keep_permissions(int descriptor, const struct stat& model);

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 const char path_separators[] = "/";
 
@@ -27,6 +28,11 @@ std::string follow_link(const std::string& name)
     std::string target(resolved);
     std::free(resolved);
     return target;
+}
+
+long longest_file_name(const std::string& directory)
+{
+    return pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
 }
 
 void keep_permissions(int descriptor, const struct stat& model)

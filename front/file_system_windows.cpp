@@ -22,6 +22,18 @@ std::string follow_link(const std::string& name)
     return name;
 }
 
+// The limit belongs to the volume that holds the directory.
+long longest_file_name(const std::string& directory)
+{
+    char volume[MAX_PATH + 1];
+    DWORD longest = 0;
+    if (!GetVolumePathNameA(directory.empty() ? "." : directory.c_str(), volume, sizeof volume) ||
+        !GetVolumeInformationA(volume, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0)) {
+        return -1;
+    }
+    return static_cast<long>(longest);
+}
+
 // A read-only output is refused before anything is written, and there are no
 // other permission bits that a new file would lose.
 void keep_permissions(int, const struct stat&) {}

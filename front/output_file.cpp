@@ -3,6 +3,7 @@
 #include "front/file_system.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +41,7 @@ bool name_fits_file_system(const std::string& name)
         return false;
     }
     const std::string directory = directory_of(name);
-    const long longest_component = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    const long longest_component = longest_file_name(directory);
     const std::size_t component_length = name.size() - directory.size();
     return longest_component < 0 || component_length <= static_cast<std::size_t>(longest_component);
 }
