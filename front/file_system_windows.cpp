@@ -22,16 +22,10 @@ std::string follow_link(const std::string& name)
     return name;
 }
 
-// The limit belongs to the volume that holds the directory.
-long longest_file_name(const std::string& directory)
+// NTFS, FAT with long names, exFAT and ReFS all allow 255 characters.
+long longest_file_name(const std::string&)
 {
-    char volume[MAX_PATH + 1];
-    DWORD longest = 0;
-    if (!GetVolumePathNameA(directory.empty() ? "." : directory.c_str(), volume, sizeof volume) ||
-        !GetVolumeInformationA(volume, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0)) {
-        return -1;
-    }
-    return static_cast<long>(longest);
+    return 255;
 }
 
 // A read-only output is refused before anything is written, and there are no
