@@ -30,7 +30,22 @@ constexpr std::array<std::int16_t, 256> make_digit_table()
 
 constexpr std::array<std::int16_t, 256> digit_table = make_digit_table();
 
+constexpr std::array<std::uint8_t, 65536> make_pair_table()
+{
+    std::array<std::uint8_t, 65536> table{};
+    for (std::size_t first = 0; first < 256; ++first) {
+        for (std::size_t second = 0; second < 256; ++second) {
+            table[first | second << 8] = static_cast<std::uint8_t>(16 * digit_table[first] + digit_table[second]);
+        }
+    }
+    return table;
+}
+
 } // namespace
+
+// Computed when the program is compiled: it lies in read-only data, and only
+// the pages holding the pairs a file actually uses are ever touched.
+constexpr std::array<std::uint8_t, 65536> hex_pair_table = make_pair_table();
 
 int hex_digit(char c)
 {

@@ -61,23 +61,36 @@ std::size_t record_text_length(const char* piece, std::size_t length)
     return piece[length - 1] == '\n' ? length - 1 : length;
 }
 
-bool checksum_holds(const char* record, unsigned count)
+bool is_data_type(std::uint8_t type)
 {
-    unsigned sum = 0;
-    for (unsigned position = 1; position < type_field_end + 2 * count + 2; position += 2) {
-        sum += hex_byte(record + position);
-    }
-    return (sum & 0xFFU) == 0;
+    return type != type_extended_segment && type != type_start_segment && type != type_extended_linear &&
+           type != type_start_linear;
 }
 
-void store_data(load_state& state, const char* record, unsigned count, std::uint16_t address)
+// The sum of count data bytes, decoding each pair of characters once.
+unsigned sum_data(const char* data, unsigned count)
+{
+    unsigned sum = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        sum += hex_pair(data + 2 * i);
+    }
+    return sum;
+}
+
+// Stores the data bytes that fall inside the image and returns the sum of all
+// of them, so each byte is decoded once for both the image and the checksum.
+unsigned store_data(load_state& state, const char* data, unsigned count, std::uint16_t address)
 {
     const std::uint32_t first = (state.upper + address) & image_address_mask;
     const unsigned stored = first + count <= image_size ? count : static_cast<unsigned>(image_size - first);
-    const char* data = record + type_field_end;
+    std::uint8_t* out = state.image.data() + first;
+    unsigned sum = 0;
     for (unsigned i = 0; i < stored; ++i) {
-        state.image[first + i] = hex_byte(data + 2 * i);
+        const std::uint8_t byte = hex_pair(data + 2 * i);
+        out[i] = byte;
+        sum += byte;
     }
+    return sum + sum_data(data + 2 * stored, count - stored);
 }
 
 void set_upper_address(load_state& state, const char* record, unsigned count, std::uint8_t type)
@@ -85,31 +98,34 @@ void set_upper_address(load_state& state, const char* record, unsigned count, st
     if (count < 2) {
         return;
     }
-    const std::uint32_t value = hex_word(record + type_field_end);
+    const std::uint32_t value = hex_pair(record + type_field_end) * 256U + hex_pair(record + type_field_end + 2);
     state.upper = type == type_extended_linear ? value << 16 : value * 16;
 }
 
+// A data record's bytes are stored before its checksum is tested, so a failing
+// record leaves them in the image, as every record before it does.
 record_outcome handle_record(load_state& state, const char* record, std::size_t text_length)
 {
     if (text_length < type_field_end) {
         return record_too_short;
     }
-    const unsigned count = hex_byte(record + 1);
+    const unsigned count = hex_pair(record + 1);
     const std::uint16_t address = hex_word(record + 3);
-    const std::uint8_t type = hex_byte(record + 7);
+    const std::uint8_t type = hex_pair(record + 7);
     if (type == type_end_of_file) {
         return record_end_of_file;
     }
     if (text_length < type_field_end + 2 * count + 2) {
         return record_too_short;
     }
-    if (!checksum_holds(record, count)) {
+    const char* data = record + type_field_end;
+    unsigned sum = count + (address >> 8U) + (address & 0xFFU) + type + hex_pair(data + 2 * count);
+    sum += is_data_type(type) ? store_data(state, data, count, address) : sum_data(data, count);
+    if ((sum & 0xFFU) != 0) {
         return record_bad_checksum;
     }
     if (type == type_extended_segment || type == type_extended_linear) {
         set_upper_address(state, record, count, type);
-    } else if (type != type_start_segment && type != type_start_linear) {
-        store_data(state, record, count, address);
     }
     return record_ok;
 }
