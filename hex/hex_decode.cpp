@@ -30,12 +30,19 @@ constexpr std::array<std::int16_t, 256> make_digit_table()
 
 constexpr std::array<std::int16_t, 256> digit_table = make_digit_table();
 
-constexpr std::array<std::uint8_t, 65536> make_pair_table()
+constexpr bool is_hex_digit(std::size_t code)
 {
-    std::array<std::uint8_t, 65536> table{};
+    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'F') || (code >= 'a' && code <= 'f');
+}
+
+constexpr std::array<std::uint16_t, 65536> make_pair_table()
+{
+    std::array<std::uint16_t, 65536> table{};
     for (std::size_t first = 0; first < 256; ++first) {
         for (std::size_t second = 0; second < 256; ++second) {
-            table[first | second << 8] = static_cast<std::uint8_t>(16 * digit_table[first] + digit_table[second]);
+            const auto value = static_cast<std::uint8_t>(16 * digit_table[first] + digit_table[second]);
+            const bool digits = is_hex_digit(first) && is_hex_digit(second);
+            table[first | second << 8] = static_cast<std::uint16_t>(value | (digits ? 0 : hex_pair_not_digits));
         }
     }
     return table;
@@ -44,8 +51,8 @@ constexpr std::array<std::uint8_t, 65536> make_pair_table()
 } // namespace
 
 // Computed when the program is compiled: it lies in read-only data, and only
-// the pages holding the pairs a file actually uses are ever touched.
-constexpr std::array<std::uint8_t, 65536> hex_pair_table = make_pair_table();
+// the pages that hold the pairs a file actually uses are ever touched.
+constexpr std::array<std::uint16_t, 65536> hex_pair_table = make_pair_table();
 
 int hex_digit(char c)
 {

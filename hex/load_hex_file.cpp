@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -49,16 +50,84 @@ constexpr std::uint8_t type_start_linear = 0x05;
 
 enum record_outcome { record_ok, record_end_of_file, record_too_short, record_bad_checksum };
 
+struct record_fields {
+    unsigned count;
+    std::uint16_t address;
+    std::uint8_t type;
+    std::uint8_t checksum;
+    std::uint8_t data[255];
+};
+
 struct load_state {
     memory_image& image;
     std::uint32_t upper; // from the last 02 or 04 record of this file
 };
 
-// The piece without its line feed: a field that starts beyond it was never in
-// the record, so the record is too short to decode.
-std::size_t record_text_length(const char* piece, std::size_t length)
+// The characters a record of this count spans, up to its checksum's end.
+std::size_t record_length(unsigned count)
 {
-    return piece[length - 1] == '\n' ? length - 1 : length;
+    return type_field_end + 2 * count + 2;
+}
+
+// Decodes a record whose fields are all hex digits and fit in the piece's
+// limit: the form nearly every record takes. Returns the record's length, or
+// 0 when the record is not of that form; the general decoding then applies.
+// Plain hex digits cannot hide a line feed, so the piece reaches at least to
+// the checksum's end and no length check is needed.
+std::size_t decode_plain_record(const char* record, std::size_t limit, record_fields& fields)
+{
+    if (limit < record_length(0)) {
+        return 0;
+    }
+    const std::uint16_t count = hex_pair_entry(record + 1);
+    if ((count & hex_pair_not_digits) != 0 || record_length(count) > limit) {
+        return 0;
+    }
+    const std::uint16_t address_high = hex_pair_entry(record + 3);
+    const std::uint16_t address_low = hex_pair_entry(record + 5);
+    const std::uint16_t type = hex_pair_entry(record + 7);
+    const std::uint16_t checksum = hex_pair_entry(record + type_field_end + 2 * count);
+    unsigned not_digits = address_high | address_low | type | checksum;
+    const char* data = record + type_field_end;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::uint16_t entry = hex_pair_entry(data + 2 * i);
+        not_digits |= entry;
+        fields.data[i] = static_cast<std::uint8_t>(entry);
+    }
+    if ((not_digits & hex_pair_not_digits) != 0) {
+        return 0;
+    }
+    fields.count = count;
+    fields.address = static_cast<std::uint16_t>(address_high << 8 | (address_low & 0xFFU));
+    fields.type = static_cast<std::uint8_t>(type);
+    fields.checksum = static_cast<std::uint8_t>(checksum);
+    return record_length(count);
+}
+
+// Decodes any record, whatever its characters, from the text of its piece
+// without the line feed: a field that starts beyond that text was never in the
+// record, so the record is too short to decode. The end record needs only its
+// type field.
+record_outcome decode_any_record(const char* record, std::size_t text_length, record_fields& fields)
+{
+    if (text_length < type_field_end) {
+        return record_too_short;
+    }
+    fields.count = hex_pair(record + 1);
+    fields.address = hex_word(record + 3);
+    fields.type = hex_pair(record + 7);
+    if (fields.type == type_end_of_file) {
+        return record_end_of_file;
+    }
+    if (text_length < record_length(fields.count)) {
+        return record_too_short;
+    }
+    const char* data = record + type_field_end;
+    for (unsigned i = 0; i < fields.count; ++i) {
+        fields.data[i] = hex_pair(data + 2 * i);
+    }
+    fields.checksum = hex_pair(data + 2 * fields.count);
+    return record_ok;
 }
 
 bool is_data_type(std::uint8_t type)
@@ -67,67 +136,61 @@ bool is_data_type(std::uint8_t type)
            type != type_start_linear;
 }
 
-// The sum of count data bytes, decoding each pair of characters once.
-unsigned sum_data(const char* data, unsigned count)
+void store_data(load_state& state, const record_fields& fields)
 {
-    unsigned sum = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        sum += hex_pair(data + 2 * i);
-    }
-    return sum;
+    const std::uint32_t first = (state.upper + fields.address) & image_address_mask;
+    const std::size_t stored = first + fields.count <= image_size ? fields.count : image_size - first;
+    std::memcpy(state.image.data() + first, fields.data, stored);
 }
 
-// Stores the data bytes that fall inside the image and returns the sum of all
-// of them, so each byte is decoded once for both the image and the checksum.
-unsigned store_data(load_state& state, const char* data, unsigned count, std::uint16_t address)
+bool checksum_holds(const record_fields& fields)
 {
-    const std::uint32_t first = (state.upper + address) & image_address_mask;
-    const unsigned stored = first + count <= image_size ? count : static_cast<unsigned>(image_size - first);
-    std::uint8_t* out = state.image.data() + first;
-    unsigned sum = 0;
-    for (unsigned i = 0; i < stored; ++i) {
-        const std::uint8_t byte = hex_pair(data + 2 * i);
-        out[i] = byte;
-        sum += byte;
+    unsigned sum = fields.count + (fields.address >> 8U) + (fields.address & 0xFFU) + fields.type + fields.checksum;
+    for (unsigned i = 0; i < fields.count; ++i) {
+        sum += fields.data[i];
     }
-    return sum + sum_data(data + 2 * stored, count - stored);
-}
-
-void set_upper_address(load_state& state, const char* record, unsigned count, std::uint8_t type)
-{
-    if (count < 2) {
-        return;
-    }
-    const std::uint32_t value = hex_pair(record + type_field_end) * 256U + hex_pair(record + type_field_end + 2);
-    state.upper = type == type_extended_linear ? value << 16 : value * 16;
+    return (sum & 0xFFU) == 0;
 }
 
 // A data record's bytes are stored before its checksum is tested, so a failing
 // record leaves them in the image, as every record before it does.
-record_outcome handle_record(load_state& state, const char* record, std::size_t text_length)
+record_outcome apply_record(load_state& state, const record_fields& fields)
 {
-    if (text_length < type_field_end) {
-        return record_too_short;
-    }
-    const unsigned count = hex_pair(record + 1);
-    const std::uint16_t address = hex_word(record + 3);
-    const std::uint8_t type = hex_pair(record + 7);
-    if (type == type_end_of_file) {
+    if (fields.type == type_end_of_file) {
         return record_end_of_file;
     }
-    if (text_length < type_field_end + 2 * count + 2) {
-        return record_too_short;
+    if (is_data_type(fields.type)) {
+        store_data(state, fields);
     }
-    const char* data = record + type_field_end;
-    unsigned sum = count + (address >> 8U) + (address & 0xFFU) + type + hex_pair(data + 2 * count);
-    sum += is_data_type(type) ? store_data(state, data, count, address) : sum_data(data, count);
-    if ((sum & 0xFFU) != 0) {
+    if (!checksum_holds(fields)) {
         return record_bad_checksum;
     }
-    if (type == type_extended_segment || type == type_extended_linear) {
-        set_upper_address(state, record, count, type);
+    if ((fields.type == type_extended_segment || fields.type == type_extended_linear) && fields.count >= 2) {
+        const std::uint32_t value = fields.data[0] * 256U + fields.data[1];
+        state.upper = fields.type == type_extended_linear ? value << 16 : value * 16;
     }
     return record_ok;
+}
+
+// Handles the piece at text and moves the reader past it.
+record_outcome handle_piece(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
+{
+    record_fields fields;
+    if (text[0] != ':') {
+        take_piece(reader, piece_length(text, limit, 0));
+        return record_ok;
+    }
+    const std::size_t plain_length = decode_plain_record(text, limit, fields);
+    const std::size_t length = piece_length(text, limit, plain_length);
+    take_piece(reader, length);
+    if (plain_length == 0) {
+        const std::size_t text_length = text[length - 1] == '\n' ? length - 1 : length;
+        const record_outcome outcome = decode_any_record(text, text_length, fields);
+        if (outcome != record_ok) {
+            return outcome;
+        }
+    }
+    return apply_record(state, fields);
 }
 
 int load_stream(std::FILE* stream, const char* name, memory_image& image)
@@ -136,13 +199,10 @@ int load_stream(std::FILE* stream, const char* name, memory_image& image)
     start_piece_reader(reader, stream);
     load_state state{image, 0};
     long long line = 0;
-    const char* piece = nullptr;
-    while (const std::size_t length = next_piece(reader, piece)) {
+    const char* text = nullptr;
+    while (const std::size_t limit = peek_piece(reader, text)) {
         ++line;
-        if (piece[0] != ':') {
-            continue;
-        }
-        switch (handle_record(state, piece, record_text_length(piece, length))) {
+        switch (handle_piece(state, reader, text, limit)) {
         case record_ok:
             break;
         case record_end_of_file:
@@ -171,6 +231,9 @@ int load_hex_file(const char* name, memory_image& image)
         std::printf("Error: Can't open file `%s`.\r\n", name);
         return -1;
     }
+    // The loader reads in blocks of its own; a stream buffer would only copy
+    // every byte once more on the way.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     const int status = load_stream(stream, name, image);
     std::fclose(stream);
     return status;

@@ -26,20 +26,25 @@ static void refill(piece_reader& reader)
     }
 }
 
-std::size_t next_piece(piece_reader& reader, const char*& piece)
+std::size_t peek_piece(piece_reader& reader, const char*& text)
 {
     if (reader.end - reader.start < max_piece_length && !reader.drained) {
         refill(reader);
     }
     const std::size_t available = reader.end - reader.start;
-    if (available == 0) {
-        return 0;
+    text = reader.block + reader.start;
+    return available < max_piece_length ? available : max_piece_length;
+}
+
+std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
+{
+    std::size_t from = known_without_line_feed;
+    // A record's line usually ends right after its checksum, or after a CR.
+    for (std::size_t stop = from + 2; from < limit && from < stop; ++from) {
+        if (text[from] == '\n') {
+            return from + 1;
+        }
     }
-    const std::size_t limit = available < max_piece_length ? available : max_piece_length;
-    const char* text = reader.block + reader.start;
-    const void* line_feed = std::memchr(text, '\n', limit);
-    const std::size_t length = line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - text) + 1 : limit;
-    reader.start += length;
-    piece = text;
-    return length;
+    const void* line_feed = std::memchr(text + from, '\n', limit - from);
+    return line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - text) + 1 : limit;
 }
