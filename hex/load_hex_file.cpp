@@ -54,9 +54,10 @@ struct record_fields {
     unsigned count;
     std::uint16_t address;
     std::uint8_t type;
-    std::uint8_t checksum;
-    std::uint8_t data[255];
+    unsigned sum; // of every byte from the count to the checksum
+    std::uint8_t bytes[3 + 255 + 1]; // the address's two bytes, the type, the data, the checksum
 };
+constexpr std::size_t data_in_bytes = 3;
 
 struct load_state {
     memory_image& image;
@@ -86,21 +87,17 @@ std::size_t decode_plain_record(const char* record, std::size_t limit, record_fi
     const std::uint16_t address_high = hex_pair_entry(record + 3);
     const std::uint16_t address_low = hex_pair_entry(record + 5);
     const std::uint16_t type = hex_pair_entry(record + 7);
-    const std::uint16_t checksum = hex_pair_entry(record + type_field_end + 2 * count);
-    unsigned not_digits = address_high | address_low | type | checksum;
-    const char* data = record + type_field_end;
-    for (unsigned i = 0; i < count; ++i) {
-        const std::uint16_t entry = hex_pair_entry(data + 2 * i);
-        not_digits |= entry;
-        fields.data[i] = static_cast<std::uint8_t>(entry);
+    if (((address_high | address_low | type) & hex_pair_not_digits) != 0) {
+        return 0;
     }
-    if ((not_digits & hex_pair_not_digits) != 0) {
+    const long data_sum = decode_hex_text(record + type_field_end, count + 1U, fields.bytes + data_in_bytes);
+    if (data_sum < 0) {
         return 0;
     }
     fields.count = count;
-    fields.address = static_cast<std::uint16_t>(address_high << 8 | (address_low & 0xFFU));
+    fields.address = static_cast<std::uint16_t>(address_high << 8 | address_low);
     fields.type = static_cast<std::uint8_t>(type);
-    fields.checksum = static_cast<std::uint8_t>(checksum);
+    fields.sum = count + address_high + address_low + type + static_cast<unsigned>(data_sum);
     return record_length(count);
 }
 
@@ -113,20 +110,21 @@ record_outcome decode_any_record(const char* record, std::size_t text_length, re
     if (text_length < type_field_end) {
         return record_too_short;
     }
-    fields.count = hex_pair(record + 1);
+    fields.count = hex_byte(record + 1);
     fields.address = hex_word(record + 3);
-    fields.type = hex_pair(record + 7);
+    fields.type = hex_byte(record + 7);
     if (fields.type == type_end_of_file) {
         return record_end_of_file;
     }
     if (text_length < record_length(fields.count)) {
         return record_too_short;
     }
-    const char* data = record + type_field_end;
-    for (unsigned i = 0; i < fields.count; ++i) {
-        fields.data[i] = hex_pair(data + 2 * i);
+    fields.sum = fields.count + (fields.address >> 8U) + (fields.address & 0xFFU) + fields.type;
+    for (unsigned i = 0; i <= fields.count; ++i) { // the data, then the checksum
+        const std::uint8_t byte = hex_byte(record + type_field_end + 2 * i);
+        fields.bytes[data_in_bytes + i] = byte;
+        fields.sum += byte;
     }
-    fields.checksum = hex_pair(data + 2 * fields.count);
     return record_ok;
 }
 
@@ -140,16 +138,7 @@ void store_data(load_state& state, const record_fields& fields)
 {
     const std::uint32_t first = (state.upper + fields.address) & image_address_mask;
     const std::size_t stored = first + fields.count <= image_size ? fields.count : image_size - first;
-    std::memcpy(state.image.data() + first, fields.data, stored);
-}
-
-bool checksum_holds(const record_fields& fields)
-{
-    unsigned sum = fields.count + (fields.address >> 8U) + (fields.address & 0xFFU) + fields.type + fields.checksum;
-    for (unsigned i = 0; i < fields.count; ++i) {
-        sum += fields.data[i];
-    }
-    return (sum & 0xFFU) == 0;
+    std::memcpy(state.image.data() + first, fields.bytes + data_in_bytes, stored);
 }
 
 // A data record's bytes are stored before its checksum is tested, so a failing
@@ -162,11 +151,11 @@ record_outcome apply_record(load_state& state, const record_fields& fields)
     if (is_data_type(fields.type)) {
         store_data(state, fields);
     }
-    if (!checksum_holds(fields)) {
+    if ((fields.sum & 0xFFU) != 0) {
         return record_bad_checksum;
     }
     if ((fields.type == type_extended_segment || fields.type == type_extended_linear) && fields.count >= 2) {
-        const std::uint32_t value = fields.data[0] * 256U + fields.data[1];
+        const std::uint32_t value = fields.bytes[data_in_bytes] * 256U + fields.bytes[data_in_bytes + 1];
         state.upper = fields.type == type_extended_linear ? value << 16 : value * 16;
     }
     return record_ok;

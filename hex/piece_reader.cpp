@@ -10,9 +10,9 @@ void start_piece_reader(piece_reader& reader, std::FILE* stream)
     reader.drained = false;
 }
 
-// Moves the unread tail to the front of the block and fills the rest. A short
-// read means end of file or an error; the caller tells them apart with ferror.
-static void refill(piece_reader& reader)
+// A short read means end of file or an error; the caller tells them apart with
+// ferror.
+void refill_piece_reader(piece_reader& reader)
 {
     const std::size_t kept = reader.end - reader.start;
     std::memmove(reader.block, reader.block + reader.start, kept);
@@ -24,16 +24,6 @@ static void refill(piece_reader& reader)
     if (got < wanted) {
         reader.drained = true;
     }
-}
-
-std::size_t peek_piece(piece_reader& reader, const char*& text)
-{
-    if (reader.end - reader.start < max_piece_length && !reader.drained) {
-        refill(reader);
-    }
-    const std::size_t available = reader.end - reader.start;
-    text = reader.block + reader.start;
-    return available < max_piece_length ? available : max_piece_length;
 }
 
 std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
