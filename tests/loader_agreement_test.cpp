@@ -193,12 +193,13 @@ struct file_maker {
         return text;
     }
 
-    std::string junk(std::size_t length)
+    std::string junk(std::size_t length, bool line_feeds = true)
     {
-        static const char alphabet[] = ":0123456789ABCDEFabcdefG \t\r\n\x1A\x7F\x80\xFF";
+        static const char alphabet[] = ":0123456789ABCDEFabcdefG \t\r\x1A\x7F\x80\xFF\n";
+        const std::size_t choices = sizeof alphabet - (line_feeds ? 1 : 2);
         std::string text(length, ' ');
         for (char& c : text) {
-            c = chance(20) ? '\0' : alphabet[below(sizeof alphabet - 1)];
+            c = chance(20) ? '\0' : alphabet[below(static_cast<unsigned>(choices))];
         }
         return text;
     }
@@ -238,7 +239,9 @@ struct file_maker {
                 continue;
             }
             if (chance(30)) {
-                text += junk(1000 + below(24)); // pushes the next record over a piece boundary
+                // Pushes the next record to a piece boundary, just before it, or over it.
+                static const unsigned pushes[] = {1000, 1013, 1020, 1022, 1023, 1023, 1023, 1024, 2046};
+                text += junk(pushes[below(sizeof pushes / sizeof pushes[0])], false);
             }
             std::string next = record();
             if (chance(damage_per_mille)) {
