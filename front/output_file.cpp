@@ -58,6 +58,20 @@ std::string directory_of(const std::string& name)
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+// The temporary has a short name, so a final name the file system cannot
+// hold would only fail at the rename, after all the work; it is refused where
+// creating the output directly would have failed.
+bool name_fits_file_system(const std::string& name)
+{
+    if (name.size() >= PATH_MAX) {
+        return false;
+    }
+    const std::string directory = directory_of(name);
+    const long longest_component = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    const std::size_t component_length = name.size() - directory.size();
+    return longest_component < 0 || component_length <= static_cast<std::size_t>(longest_component);
+}
+
 // An existing output keeps its permission bits, as it would if it were
 // rewritten in place; a new one gets 0666 less the umask from open().
 int open_temporary(const std::string& final_name, std::string& temporary_name)
@@ -65,6 +79,9 @@ int open_temporary(const std::string& final_name, std::string& temporary_name)
     struct stat status {};
     const bool exists = stat(final_name.c_str(), &status) == 0;
     if (exists && (!S_ISREG(status.st_mode) || access(final_name.c_str(), W_OK) != 0)) {
+        return -1;
+    }
+    if (!exists && !name_fits_file_system(final_name)) {
         return -1;
     }
     const std::string prefix = directory_of(final_name) + ".orvane-" + std::to_string(getpid()) + "-";

@@ -49,6 +49,10 @@ int run_conversion(int count, char** vector)
     }
     std::printf("Converting '%s'+'%s' to '%s'...", names.first_input.c_str(), names.second_input.c_str(),
                 output_name.c_str());
+    // The line has no line end yet, so a terminal or a build log would not
+    // show it while the inputs are read, and a run stopped by a signal would
+    // lose it: the log would not tell which conversion was stopped.
+    std::fflush(stdout);
     if (check_output_is_not_input(names, output_name) < 0) {
         return -1;
     }

@@ -13,7 +13,7 @@
 // The stream is read in large blocks, so the cost per piece is a search for
 // the line feed, and memory stays fixed however long the input or its lines.
 constexpr std::size_t max_piece_length = 1023;
-constexpr std::size_t read_block_size = 64 * 1024;
+constexpr std::size_t read_block_size = std::size_t{64} * 1024;
 
 struct piece_reader {
     std::FILE* stream;

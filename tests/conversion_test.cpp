@@ -1,0 +1,169 @@
+// The program end to end: command lines, messages, exit statuses and the files
+// a run leaves, through the real binary.
+
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string banner = "orvane: Orvane version 1.0\n"
+                           "Converts two Intel HEX files into one 16384 x 8 Memory Initialization File.\n\n";
+const std::string usage = "Usage: orvane [-options] hex_file\n\navailable options:\nv - Displays program version.\n"
+                          "h - This help.\n\n";
+const std::string count_error = "ERROR: Incorrect number of arguments.\n";
+
+// prog.hex gives 0x41 at 0 and 0x10 at 0x3FFF; data.hex gives 0x42 at 1 and
+// overlaps location 0 with 0x99, which must win.
+const std::map<std::string, std::string> inputs = {
+    {"prog.hex", hex_record(0, 0, {0x41}) + "\n" + hex_record(0x3FFF, 0, {0x10}) + "\n:00000001FF\n"},
+    {"data.hex", hex_record(0, 0, {0x99, 0x42}) + "\n:00000001FF\n"},
+    {"bad.hex", "\nnot a record\n:0100000041BD\n"},
+};
+
+memory_image merged_image()
+{
+    memory_image image{};
+    image[0] = 0x99;
+    image[1] = 0x42;
+    image[0x3FFF] = 0x10;
+    return image;
+}
+
+struct conversion_case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string expected_output;
+    int expected_status;
+    const char* written; // the MIF file the run must write, or nullptr for none
+};
+
+class Conversion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [name, content] : inputs) {
+            write_file(directory + "/" + name, content);
+        }
+    }
+    void TearDown() override { remove_tree(directory); }
+
+    void check(const conversion_case& c)
+    {
+        const program_result result = run_orvane(c.arguments, {directory, "", RLIM_INFINITY});
+        EXPECT_EQ(result.output, c.expected_output) << c.what;
+        EXPECT_EQ(result.status, c.expected_status) << c.what;
+        std::vector<std::string> expected_files;
+        for (const auto& input : inputs) {
+            expected_files.push_back(input.first);
+            EXPECT_EQ(read_file(directory + "/" + input.first), input.second) << c.what << ": input changed";
+        }
+        if (c.written != nullptr) {
+            expected_files.push_back(c.written);
+            EXPECT_EQ(read_file(directory + "/" + c.written), expected_mif(merged_image())) << c.what;
+        }
+        std::sort(expected_files.begin(), expected_files.end());
+        EXPECT_EQ(list_directory(directory), expected_files) << c.what;
+    }
+
+    std::string directory = make_scratch_directory();
+};
+
+TEST_F(Conversion, AnswersOptionsAndWrongArgumentCounts)
+{
+    const conversion_case cases[] = {
+        {"no arguments", {}, count_error + banner + usage, 1, nullptr},
+        {"one name", {"prog.hex"}, count_error + banner + usage, 1, nullptr},
+        {"three names", {"prog.hex", "data.hex", "bad.hex"}, count_error + banner + usage, 1, nullptr},
+        {"version", {"-v"}, banner, 0, nullptr},
+        {"help", {"-h"}, banner + usage, 1, nullptr},
+        {"question mark", {"-?"}, banner + usage, 1, nullptr},
+        {"unknown letter", {"-x"}, banner + "Unknown option: x\n" + usage, 1, nullptr},
+        {"letters are case-sensitive", {"-V"}, banner + "Unknown option: V\n" + usage, 1, nullptr},
+        {"long option", {"--help"}, banner + "Unknown option: -\n" + usage, 1, nullptr},
+        {"only the first letter counts", {"-vh"}, banner, 0, nullptr},
+        {"help before version", {"-hv"}, banner + usage, 1, nullptr},
+        {"option after the names ends the run", {"prog.hex", "data.hex", "-h"}, banner + usage, 1, nullptr},
+        {"first option wins", {"-v", "-x"}, banner, 0, nullptr},
+        {"option before a wrong count", {"prog.hex", "-v"}, banner, 0, nullptr},
+    };
+    for (const conversion_case& c : cases) {
+        check(c);
+    }
+}
+
+TEST_F(Conversion, ConvertsAndReportsFailures)
+{
+    const std::string converting = "Converting 'prog.hex'+'data.hex' to 'prog.mif'...";
+    const conversion_case cases[] = {
+        {"two inputs", {"prog.hex", "data.hex"}, converting + "   Done!\n", 0, "prog.mif"},
+        {"lone dash ignored", {"prog.hex", "-", "data.hex"}, converting + "   Done!\n", 0, "prog.mif"},
+        {"first input without extension", {"prog", "data.hex"}, "\nERROR: Invalid filename.", 255, nullptr},
+        {"empty first input", {"", "data.hex"}, "\nERROR: Invalid filename.", 255, nullptr},
+        {"empty second input", {"prog.hex", ""},
+         "Converting 'prog.hex'+'' to 'prog.mif'...Error: Can't open file ``.\r\n\nERROR: Could not load file ''.", 255,
+         nullptr},
+        {"missing second input", {"prog.hex", "none.hex"},
+         "Converting 'prog.hex'+'none.hex' to 'prog.mif'...Error: Can't open file `none.hex`.\r\n"
+         "\nERROR: Could not load file 'none.hex'.",
+         255, nullptr},
+        {"missing first input", {"none.hex", "data.hex"},
+         "Converting 'none.hex'+'data.hex' to 'none.mif'...Error: Can't open file `none.hex`.\r\n"
+         "\nERROR: Could not load file 'none.hex'.",
+         255, nullptr},
+        {"bad checksum in the first input", {"bad.hex", "data.hex"},
+         "Converting 'bad.hex'+'data.hex' to 'bad.mif'...ERROR: Bad checksum in file 'bad.hex' at line 3\r\n"
+         "\nERROR: Could not load file 'bad.hex'.",
+         255, nullptr},
+        {"bad checksum in the second input", {"prog.hex", "bad.hex"},
+         converting.substr(0, 23) + "bad.hex' to 'prog.mif'...ERROR: Bad checksum in file 'bad.hex' at line 3\r\n"
+                                    "\nERROR: Could not load file 'bad.hex'.",
+         255, nullptr},
+        {"output directory missing", {"no/such/prog.hex", "data.hex"},
+         "Converting 'no/such/prog.hex'+'data.hex' to 'no/such/prog.mif'...\nError: Can't create file "
+         "`no/such/prog.mif`.\n",
+         255, nullptr},
+    };
+    for (const conversion_case& c : cases) {
+        std::remove((directory + "/prog.mif").c_str());
+        check(c);
+    }
+}
+
+TEST_F(Conversion, LoadsOneFileGivenTwice)
+{
+    const program_result result = run_orvane({"data.hex", "data.hex"}, {directory, "", RLIM_INFINITY});
+    EXPECT_EQ(result.output, "Converting 'data.hex'+'data.hex' to 'data.mif'...   Done!\n");
+    EXPECT_EQ(result.status, 0);
+    memory_image image{};
+    image[0] = 0x99;
+    image[1] = 0x42;
+    EXPECT_EQ(read_file(directory + "/data.mif"), expected_mif(image));
+}
+
+TEST_F(Conversion, TakesTheProgramNameFromTheInvocationPath)
+{
+    for (const char* path : {"/opt/tools/conv.tool", "conv", "./conv.exe"}) {
+        const program_result result = run_orvane({"-v"}, {directory, path, RLIM_INFINITY});
+        EXPECT_EQ(result.output.substr(0, 27), "conv: Orvane version 1.0\nCo") << path;
+    }
+}
+
+TEST_F(Conversion, ReadsInputsInOtherDirectoriesAndWritesBesideTheFirst)
+{
+    ASSERT_EQ(mkdir((directory + "/sub.d").c_str(), 0755), 0);
+    write_file(directory + "/sub.d/prog.ihx", inputs.at("prog.hex"));
+    const program_result result = run_orvane({"sub.d/prog.ihx", directory + "/data.hex"}, {directory, "", RLIM_INFINITY});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(read_file(directory + "/sub.d/prog.mif"), expected_mif(merged_image()));
+}
+
+} // namespace
