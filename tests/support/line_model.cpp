@@ -1,4 +1,4 @@
-#include "support/line_model.h"
+#include "line_model.h"
 
 #include <cstdint>
 #include <cstdio>
