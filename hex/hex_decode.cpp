@@ -100,9 +100,10 @@ long decode_pairs(const char* text, std::size_t count, std::uint8_t* out)
 #if defined(__SSE2__)
 // Sixteen characters to eight bytes at once, for the long runs of data digits
 // that make up nearly all of a file. Hex digits of both cases are told apart by
-// signed comparisons (bytes above 127 compare negative and fail), and each
-// pair is joined as 16 * first + second inside a 16-bit lane. Returns the eight
-// bytes' sum in the low half of a vector, and whether all were digits.
+// signed comparisons (bytes above 127 compare negative and fail); a digit's
+// value is its low four bits, plus 9 for a letter; and each pair is joined as
+// 16 * first + second inside a 16-bit lane. Returns the eight bytes' sum in the
+// low half of a vector, and whether all sixteen characters were digits.
 __m128i decode_sixteen(const char* text, std::uint8_t* out, bool& digits)
 {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
@@ -111,8 +112,8 @@ __m128i decode_sixteen(const char* text, std::uint8_t* out, bool& digits)
         _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
     const __m128i is_letter =
         _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-    const __m128i value = _mm_or_si128(_mm_and_si128(is_digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
-                                       _mm_and_si128(is_letter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    const __m128i value =
+        _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(is_letter, _mm_set1_epi8(9)));
     const __m128i joined =
         _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)), _mm_set1_epi16(0x00FF));
     const __m128i bytes = _mm_packus_epi16(joined, joined);
