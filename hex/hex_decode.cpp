@@ -129,14 +129,17 @@ long decode_hex_text(const char* text, std::size_t count, std::uint8_t* out)
 {
     std::size_t done = 0;
     long sum = 0;
-    bool digits = true;
 #if defined(__SSE2__)
+    bool digits = true;
     __m128i sums = _mm_setzero_si128();
     for (; done + 8 <= count; done += 8) {
         sums = _mm_add_epi64(sums, decode_sixteen(text + 2 * done, out + done, digits));
     }
+    if (!digits) {
+        return -1;
+    }
     sum = _mm_cvtsi128_si32(sums);
 #endif
     const long rest = decode_pairs(text + 2 * done, count - done, out + done);
-    return digits && rest >= 0 ? sum + rest : -1;
+    return rest >= 0 ? sum + rest : -1;
 }

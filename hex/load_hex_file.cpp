@@ -51,10 +51,10 @@ constexpr std::uint8_t type_start_linear = 0x05;
 enum record_outcome { record_ok, record_end_of_file, record_too_short, record_bad_checksum };
 
 struct record_fields {
-    unsigned count;
+    std::size_t count;
     std::uint16_t address;
     std::uint8_t type;
-    unsigned sum; // of every byte from the count to the checksum
+    std::size_t sum; // of every byte from the count to the checksum
     std::uint8_t bytes[3 + 255 + 1]; // the address's two bytes, the type, the data, the checksum
 };
 constexpr std::size_t data_in_bytes = 3;
@@ -65,7 +65,7 @@ struct load_state {
 };
 
 // The characters a record of this count spans, up to its checksum's end.
-std::size_t record_length(unsigned count)
+std::size_t record_length(std::size_t count)
 {
     return type_field_end + 2 * count + 2;
 }
@@ -97,7 +97,7 @@ std::size_t decode_plain_record(const char* record, std::size_t limit, record_fi
     fields.count = count;
     fields.address = static_cast<std::uint16_t>(address_high << 8 | address_low);
     fields.type = static_cast<std::uint8_t>(type);
-    fields.sum = count + address_high + address_low + type + static_cast<unsigned>(data_sum);
+    fields.sum = count + address_high + address_low + type + static_cast<std::size_t>(data_sum);
     return record_length(count);
 }
 
@@ -120,7 +120,7 @@ record_outcome decode_any_record(const char* record, std::size_t text_length, re
         return record_too_short;
     }
     fields.sum = fields.count + (fields.address >> 8U) + (fields.address & 0xFFU) + fields.type;
-    for (unsigned i = 0; i <= fields.count; ++i) { // the data, then the checksum
+    for (std::size_t i = 0; i <= fields.count; ++i) { // the data, then the checksum
         const std::uint8_t byte = hex_byte(record + type_field_end + 2 * i);
         fields.bytes[data_in_bytes + i] = byte;
         fields.sum += byte;
