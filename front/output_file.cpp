@@ -1,9 +1,10 @@
 #include "front/output_file.h"
 
+#include "front/file_system.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,36 +26,9 @@ extern "C" void remove_temporary_and_die(int signal_number)
     std::raise(signal_number);
 }
 
-// An interrupted run must not leave its temporary behind. A file-size limit
-// is turned into a failed write, reported like any other, rather than a kill.
-void install_signal_handlers()
-{
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-        std::signal(signal_number, remove_temporary_and_die);
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// Writing through a symbolic link must update the file it points to, as
-// opening the name for writing would, not replace the link.
-std::string resolve_link(const std::string& name)
-{
-    struct stat status {};
-    if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-        return name;
-    }
-    char* resolved = realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return name;
-    }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
 std::string directory_of(const std::string& name)
 {
-    const std::size_t slash = name.rfind('/');
+    const std::size_t slash = name.find_last_of(path_separators);
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
@@ -67,7 +41,7 @@ bool name_fits_file_system(const std::string& name)
         return false;
     }
     const std::string directory = directory_of(name);
-    const long longest_component = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    const long longest_component = longest_file_name(directory);
     const std::size_t component_length = name.size() - directory.size();
     return longest_component < 0 || component_length <= static_cast<std::size_t>(longest_component);
 }
@@ -91,7 +65,7 @@ int open_temporary(const std::string& final_name, std::string& temporary_name)
         const int descriptor = open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (descriptor >= 0) {
             if (exists) {
-                fchmod(descriptor, status.st_mode & 07777);
+                keep_permissions(descriptor, status);
             }
             return descriptor;
         }
@@ -113,9 +87,9 @@ void remove_temporary(output_file& file)
 
 int create_output_file(const std::string& name, output_file& file)
 {
-    install_signal_handlers();
+    catch_termination_signals(remove_temporary_and_die); // an interrupted run leaves no temporary
     file.name = name;
-    file.final_name = resolve_link(name);
+    file.final_name = follow_link(name);
     file.stream = nullptr;
     const int descriptor = open_temporary(file.final_name, file.temporary_name);
     if (descriptor >= 0) {
@@ -142,7 +116,7 @@ int commit_output_file(output_file& file, int write_status)
         status = -1;
     }
     file.stream = nullptr;
-    if (status == 0 && std::rename(file.temporary_name.c_str(), file.final_name.c_str()) != 0) {
+    if (status == 0 && replace_file(file.temporary_name, file.final_name) != 0) {
         status = -1;
     }
     if (status != 0) {

@@ -1,13 +1,13 @@
 #include "front/same_file.h"
 
-#include <sys/stat.h>
+#include "front/file_system.h"
 
 bool same_file(const std::string& first, const std::string& second)
 {
-    struct stat first_status {};
-    struct stat second_status {};
-    if (stat(first.c_str(), &first_status) != 0 || stat(second.c_str(), &second_status) != 0) {
+    file_identity first_identity{};
+    file_identity second_identity{};
+    if (identify_file(first, first_identity) != 0 || identify_file(second, second_identity) != 0) {
         return false;
     }
-    return first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
+    return first_identity.volume == second_identity.volume && first_identity.index == second_identity.index;
 }

@@ -1,6 +1,7 @@
 // The program end to end: command lines, messages, exit statuses and the files
 // a run leaves, through the real binary.
 
+#include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -59,7 +60,7 @@ protected:
     void check(const conversion_case& c)
     {
         const program_result result = run_orvane(c.arguments, {directory, "", RLIM_INFINITY});
-        EXPECT_EQ(result.output, c.expected_output) << c.what;
+        EXPECT_EQ(result.output, as_written(c.expected_output)) << c.what;
         EXPECT_EQ(result.status, c.expected_status) << c.what;
         std::vector<std::string> expected_files;
         for (const auto& input : inputs) {
@@ -68,7 +69,7 @@ protected:
         }
         if (c.written != nullptr) {
             expected_files.push_back(c.written);
-            EXPECT_EQ(read_file(directory + "/" + c.written), expected_mif(merged_image())) << c.what;
+            EXPECT_EQ(read_file(directory + "/" + c.written), as_written(expected_mif(merged_image()))) << c.what;
         }
         std::sort(expected_files.begin(), expected_files.end());
         EXPECT_EQ(list_directory(directory), expected_files) << c.what;
@@ -141,19 +142,28 @@ TEST_F(Conversion, ConvertsAndReportsFailures)
 TEST_F(Conversion, LoadsOneFileGivenTwice)
 {
     const program_result result = run_orvane({"data.hex", "data.hex"}, {directory, "", RLIM_INFINITY});
-    EXPECT_EQ(result.output, "Converting 'data.hex'+'data.hex' to 'data.mif'...   Done!\n");
+    EXPECT_EQ(result.output, as_written("Converting 'data.hex'+'data.hex' to 'data.mif'...   Done!\n"));
     EXPECT_EQ(result.status, 0);
     memory_image image{};
     image[0] = 0x99;
     image[1] = 0x42;
-    EXPECT_EQ(read_file(directory + "/data.mif"), expected_mif(image));
+    EXPECT_EQ(read_file(directory + "/data.mif"), as_written(expected_mif(image)));
 }
 
+// Under Wine the program sees the Windows form of the path of the file it runs
+// (Z:\...\tools\conv.exe), so there the binary is copied under each name.
 TEST_F(Conversion, TakesTheProgramNameFromTheInvocationPath)
 {
-    for (const char* path : {"/opt/tools/conv.tool", "conv", "./conv.exe"}) {
+    const per_platform<std::vector<std::string>> paths = {{"/opt/tools/conv.tool", "conv", "./conv.exe"},
+                                                          {"tools/conv.exe", "conv.tool.exe"}};
+    const std::string expected = as_written("conv: Orvane version 1.0\n");
+    for (const std::string& path : paths.get()) {
+        if (on_windows()) {
+            mkdir((directory + "/tools").c_str(), 0755);
+            write_file(directory + "/" + path, read_file(orvane_binary()));
+        }
         const program_result result = run_orvane({"-v"}, {directory, path, RLIM_INFINITY});
-        EXPECT_EQ(result.output.substr(0, 27), "conv: Orvane version 1.0\nCo") << path;
+        EXPECT_EQ(result.output.substr(0, expected.size()), expected) << path;
     }
 }
 
@@ -163,7 +173,41 @@ TEST_F(Conversion, ReadsInputsInOtherDirectoriesAndWritesBesideTheFirst)
     write_file(directory + "/sub.d/prog.ihx", inputs.at("prog.hex"));
     const program_result result = run_orvane({"sub.d/prog.ihx", directory + "/data.hex"}, {directory, "", RLIM_INFINITY});
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(read_file(directory + "/sub.d/prog.mif"), expected_mif(merged_image()));
+    EXPECT_EQ(read_file(directory + "/sub.d/prog.mif"), as_written(expected_mif(merged_image())));
+}
+
+// Inputs are read through text streams: on Windows CR LF arrives as LF and a
+// byte 0x1A ends the file, which changes where lines and files end.
+TEST_F(Conversion, ReadsInputsThroughThePlatformsTextStreams)
+{
+    const std::string data = hex_record(0, 0, {0x99, 0x42}) + "\n";
+    const std::string bad_record = ":0100000041BD\r\n";
+    const std::string converting = "Converting 'prog.hex'+'text.hex' to 'prog.mif'...";
+    const std::string done = converting + "   Done!\n";
+    const auto bad_checksum_at = [&](int line) {
+        return converting + "ERROR: Bad checksum in file 'text.hex' at line " + std::to_string(line) +
+               "\r\n\nERROR: Could not load file 'text.hex'.";
+    };
+    const struct {
+        const char* what;
+        std::string content;
+        per_platform<std::string> expected_output;
+    } cases[] = {
+        {"CR LF line ends", hex_record(0, 0, {0x99, 0x42}) + "\r\n:00000001FF\r\n", {done, done}},
+        {"0x1A ends the file on Windows", data + "\x1A\n" + bad_record, {bad_checksum_at(3), done}},
+        {"1022 characters and CR LF make two pieces on Linux, one line on Windows",
+         data + std::string(1022, 'x') + "\r\n" + bad_record, {bad_checksum_at(4), bad_checksum_at(3)}},
+    };
+    for (const auto& c : cases) {
+        write_file(directory + "/text.hex", c.content);
+        std::remove((directory + "/prog.mif").c_str());
+        const program_result result = run_orvane({"prog.hex", "text.hex"}, {directory, "", RLIM_INFINITY});
+        const bool succeeds = c.expected_output.get() == done;
+        EXPECT_EQ(result.output, as_written(c.expected_output.get())) << c.what;
+        EXPECT_EQ(result.status, succeeds ? 0 : 255) << c.what;
+        EXPECT_EQ(read_file(directory + "/prog.mif"), succeeds ? as_written(expected_mif(merged_image())) : "")
+            << c.what;
+    }
 }
 
 } // namespace

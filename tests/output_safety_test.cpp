@@ -2,6 +2,7 @@
 // failure, a write error is a failure, no input is ever overwritten, and names
 // of any length are used whole.
 
+#include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -65,7 +66,8 @@ TEST_F(OutputSafety, FailedRunsKeepTheEarlierOutput)
             }
             const program_result result = run({"prog.hex", "data.hex"}, c.file_size_limit);
             EXPECT_EQ(result.status, 255) << c.what;
-            EXPECT_EQ(result.output, "Converting 'prog.hex'+'data.hex' to 'prog.mif'..." + c.expected_tail) << c.what;
+            EXPECT_EQ(result.output, as_written("Converting 'prog.hex'+'data.hex' to 'prog.mif'..." + c.expected_tail))
+                << c.what;
             const std::vector<std::string> expected_files =
                 output_existed ? std::vector<std::string>{"data.hex", "prog.hex", "prog.mif"}
                                : std::vector<std::string>{"data.hex", "prog.hex"};
@@ -85,15 +87,21 @@ TEST_F(OutputSafety, ReplacesAnEarlierOutputOnSuccess)
     ASSERT_EQ(chmod(path("prog.mif").c_str(), 0640), 0);
     const program_result result = run({"prog.hex", "data.hex"});
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(read_file(path("prog.mif")), expected_mif(good_image()));
+    EXPECT_EQ(read_file(path("prog.mif")), as_written(expected_mif(good_image())));
+    EXPECT_EQ(list_directory(directory), (std::vector<std::string>{"data.hex", "prog.hex", "prog.mif"}));
+    if (on_windows()) {
+        GTEST_SKIP() << "Windows files have no permission bits to keep";
+    }
     struct stat status {};
     ASSERT_EQ(stat(path("prog.mif").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640U) << "an existing output keeps its permissions";
-    EXPECT_EQ(list_directory(directory), (std::vector<std::string>{"data.hex", "prog.hex", "prog.mif"}));
 }
 
 TEST_F(OutputSafety, NewOutputGetsPermissionsFromTheUmask)
 {
+    if (on_windows()) {
+        GTEST_SKIP() << "Windows has no umask";
+    }
     write_file(path("prog.hex"), good_input);
     write_file(path("data.hex"), "");
     for (const mode_t mask : {022, 077, 002}) {
@@ -110,6 +118,9 @@ TEST_F(OutputSafety, NewOutputGetsPermissionsFromTheUmask)
 
 TEST_F(OutputSafety, WritesThroughASymbolicLink)
 {
+    if (on_windows()) {
+        GTEST_SKIP() << "Windows has no POSIX symbolic links for the build to follow";
+    }
     write_file(path("prog.hex"), good_input);
     write_file(path("data.hex"), "");
     write_file(path("target.mif"), earlier_output);
@@ -152,8 +163,9 @@ TEST_F(OutputSafety, RefusesAnOutputThatIsAlsoAnInput)
         const std::string before = read_file(path("prog.mif"));
         const program_result result = run(c.arguments);
         EXPECT_EQ(result.status, 255) << c.what;
-        EXPECT_EQ(result.output, "Converting '" + c.arguments[0] + "'+'" + c.arguments[1] + "' to '" + c.output_name +
-                                     "'...\nERROR: Output file '" + c.output_name + "' is also an input.")
+        EXPECT_EQ(result.output, as_written("Converting '" + c.arguments[0] + "'+'" + c.arguments[1] + "' to '" +
+                                            c.output_name + "'...\nERROR: Output file '" + c.output_name +
+                                            "' is also an input."))
             << c.what;
         EXPECT_EQ(read_file(path("prog.mif")), before) << c.what;
         EXPECT_EQ(read_file(path("prog.hex")), good_input) << c.what;
@@ -181,21 +193,24 @@ TEST_F(OutputSafety, UsesLongNamesWhole)
     write_file(path("data.hex"), "");
     const std::string output = name.substr(0, name.size() - 4) + ".mif";
     const program_result result = run({name, "data.hex"});
-    EXPECT_EQ(result.output, "Converting '" + name + "'+'data.hex' to '" + output + "'...   Done!\n");
-    EXPECT_EQ(read_file(path(output)), expected_mif(good_image()));
+    // A Windows path ends at 259 characters, so there the output is refused.
+    const per_platform<std::string> outcome = {"...   Done!\n", "...\nError: Can't create file `" + output + "`.\n"};
+    EXPECT_EQ(result.output, as_written("Converting '" + name + "'+'data.hex' to '" + output + "'" + outcome.get()));
+    const per_platform<std::string> written = {expected_mif(good_image()), ""};
+    EXPECT_EQ(read_file(path(output)), as_written(written.get()));
 
     const std::string stem(5000, 'n');
     const std::string too_long = stem + ".hex";
     const program_result unreadable = run({"data.hex", too_long});
     EXPECT_EQ(unreadable.status, 255);
     // Compared as a truth value: a failure would otherwise print 20 KB of names.
-    EXPECT_TRUE(unreadable.output == "Converting 'data.hex'+'" + too_long + "' to 'data.mif'...Error: Can't open file `" +
-                                     too_long + "`.\r\n\nERROR: Could not load file '" + too_long + "'.")
+    EXPECT_TRUE(unreadable.output == as_written("Converting 'data.hex'+'" + too_long + "' to 'data.mif'...Error: Can't open file `" +
+                                                too_long + "`.\r\n\nERROR: Could not load file '" + too_long + "'."))
         << unreadable.output.substr(0, 200);
     const program_result uncreatable = run({too_long, "data.hex"});
     EXPECT_EQ(uncreatable.status, 255);
-    EXPECT_TRUE(uncreatable.output == "Converting '" + too_long + "'+'data.hex' to '" + stem + ".mif'...\nError: Can't create file `" +
-                                      stem + ".mif`.\n")
+    EXPECT_TRUE(uncreatable.output == as_written("Converting '" + too_long + "'+'data.hex' to '" + stem +
+                                                 ".mif'...\nError: Can't create file `" + stem + ".mif`.\n"))
         << uncreatable.output.substr(0, 200);
     EXPECT_EQ(list_directory(directory).size(), 2U) << "data.hex and the long input's first directory, nothing else";
 }

@@ -1,0 +1,59 @@
+#include "front/file_system.h"
+
+#include <csignal>
+#include <windows.h>
+
+// Drive-relative names such as C:prog.mif have their directory before the colon.
+const char path_separators[] = "\\/:";
+
+// Windows has no hangup, quit, broken-pipe or file-size signals.
+void catch_termination_signals(void (*handler)(int))
+{
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        std::signal(signal_number, handler);
+    }
+}
+
+// Opening a link for writing reaches its target, but the links a Windows user
+// meets are shortcuts and junctions, which are files or directories of their
+// own; the name is used as it is.
+std::string follow_link(const std::string& name)
+{
+    return name;
+}
+
+// NTFS, FAT with long names, exFAT and ReFS all allow 255 characters.
+long longest_file_name(const std::string&)
+{
+    return 255;
+}
+
+// A read-only output is refused before anything is written, and there are no
+// other permission bits that a new file would lose.
+void keep_permissions(int, const struct stat&) {}
+
+// rename refuses a target that exists here; this replaces it in one step.
+int replace_file(const std::string& from, const std::string& to)
+{
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+// stat gives every file the index 0; the volume serial number and the file
+// index of an open handle tell files apart.
+int identify_file(const std::string& name, file_identity& identity)
+{
+    const HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const BOOL known = GetFileInformationByHandle(handle, &information);
+    CloseHandle(handle);
+    if (!known) {
+        return -1;
+    }
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return 0;
+}
