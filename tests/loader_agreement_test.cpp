@@ -131,7 +131,7 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
         {"lone CRs hide the later records", data_record + "\r" + bad_checksum + "\r"},
         {"NUL inside a record", ":04001000" + std::string(1, '\0') + "1223344" + "\n"},
         {"NUL before a record", std::string(1, '\0') + "\n" + data_record + "\n"},
-        {"0x1A is an ordinary character", "\x1A\n" + data_record + "\x1A\n" + ":\x1A" "0000000\n"},
+        {"0x1A before, inside and after records", "\x1A\n" + data_record + "\x1A\n" + ":\x1A" "0000000\n"},
         {"bytes above 127 in fields", ":0\x80\xFF" "00000" "\xC3\xA9" "00\n"},
         {"record right after a 1023-character piece", repeated('x', 1023) + data_record + "\n" + bad_checksum + "\n"},
         {"record split by a piece boundary", repeated('x', 1015) + data_record + "\n" + bad_checksum + "\n"},
