@@ -50,14 +50,16 @@ constexpr std::uint8_t type_start_linear = 0x05;
 
 enum record_outcome { record_ok, record_end_of_file, record_too_short, record_bad_checksum };
 
+// A record's decoded fields. The bytes hold the address's two bytes and the
+// type, then the data from data_in_bytes on, then the checksum.
+constexpr std::size_t data_in_bytes = 3;
 struct record_fields {
     std::size_t count;
     std::uint16_t address;
     std::uint8_t type;
     std::size_t sum; // of every byte from the count to the checksum
-    std::uint8_t bytes[3 + 255 + 1]; // the address's two bytes, the type, the data, the checksum
+    std::uint8_t bytes[data_in_bytes + 255 + 1];
 };
-constexpr std::size_t data_in_bytes = 3;
 
 struct load_state {
     memory_image& image;
