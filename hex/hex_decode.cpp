@@ -99,27 +99,27 @@ long decode_pairs(const char* text, std::size_t count, std::uint8_t* out)
 
 #if defined(__SSE2__)
 // Sixteen characters to eight bytes at once, for the long runs of data digits
-// that make up nearly all of a file. Hex digits of both cases are told apart by
-// signed comparisons (bytes above 127 compare negative and fail); a digit's
-// value is its low four bits, plus 9 for a letter; and each pair is joined as
-// 16 * first + second inside a 16-bit lane. Returns the eight bytes' sum in the
-// low half of a vector, and whether all sixteen characters were digits.
+// that make up nearly all of a file. With c - '0' and (c | 0x20) - 'a' taken as
+// unsigned bytes, a decimal digit leaves the first below 10 and a letter a to f
+// (either case) the second below 6; every other byte fails both, and the
+// smaller of the first and the second plus 10 is then the digit's value. Each
+// pair is joined as 16 * first + second inside a 16-bit lane. Returns the eight
+// bytes' sum in the low half of a vector, and whether all were digits.
 __m128i decode_sixteen(const char* text, std::uint8_t* out, bool& digits)
 {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
-    const __m128i is_digit =
-        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-    const __m128i is_letter =
-        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-    const __m128i value =
-        _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(is_letter, _mm_set1_epi8(9)));
+    const __m128i from_zero = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i from_a = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(from_zero, _mm_set1_epi8(9)), zero);
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(from_a, _mm_set1_epi8(5)), zero);
+    const __m128i value = _mm_min_epu8(from_zero, _mm_add_epi8(from_a, _mm_set1_epi8(10)));
     const __m128i joined =
-        _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)), _mm_set1_epi16(0x00FF));
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(value, 8));
     const __m128i bytes = _mm_packus_epi16(joined, joined);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
     digits &= _mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) == 0xFFFF;
-    return _mm_sad_epu8(bytes, _mm_setzero_si128());
+    return _mm_sad_epu8(bytes, zero);
 }
 #endif
 
