@@ -1,7 +1,10 @@
 #include "hex/hex_decode.h"
 
-#include <array>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -19,22 +22,51 @@ constexpr int digit_value(int code)
     return value > 9 ? value - 7 : value;
 }
 
-constexpr std::array<std::int16_t, 256> make_digit_table()
+constexpr bool is_hex_digit(int code)
 {
-    std::array<std::int16_t, 256> table{};
+    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'F') || (code >= 'a' && code <= 'f');
+}
+
+// Plain arrays in structs rather than std::array: the pair table's 65536
+// entries are computed while compiling, and the compilers bound how many steps
+// such a computation may take; every std::array subscript is a step of its own.
+struct character_values {
+    std::int16_t digit[256];
+    std::uint16_t not_digit[256]; // hex_pair_not_digits or 0
+};
+
+constexpr character_values make_character_values()
+{
+    character_values values{};
     for (int code = 0; code < 256; ++code) {
-        table[static_cast<std::size_t>(code)] = static_cast<std::int16_t>(digit_value(code));
+        values.digit[code] = static_cast<std::int16_t>(digit_value(code));
+        values.not_digit[code] = is_hex_digit(code) ? 0 : hex_pair_not_digits;
+    }
+    return values;
+}
+
+constexpr character_values characters = make_character_values();
+
+constexpr hex_pair_values make_pair_table()
+{
+    hex_pair_values table{};
+    for (unsigned index = 0; index < 65536; ++index) {
+        table.of[index] = static_cast<std::uint16_t>(
+            ((16 * characters.digit[index & 0xFFU] + characters.digit[index >> 8]) & 0xFF) |
+            characters.not_digit[index & 0xFFU] | characters.not_digit[index >> 8]);
     }
     return table;
 }
 
-constexpr std::array<std::int16_t, 256> digit_table = make_digit_table();
-
 } // namespace
+
+// In read-only data; only the pages that hold the pairs a file actually uses
+// are ever touched.
+constexpr hex_pair_values hex_pair_table = make_pair_table();
 
 int hex_digit(char c)
 {
-    return digit_table[static_cast<unsigned char>(c)];
+    return characters.digit[static_cast<unsigned char>(c)];
 }
 
 // Two digits make the low 8 bits of 16*d0 + d1, four the low 16 bits of the
@@ -48,4 +80,66 @@ std::uint16_t hex_word(const char* p)
 {
     return static_cast<std::uint16_t>(4096 * hex_digit(p[0]) + 256 * hex_digit(p[1]) + 16 * hex_digit(p[2]) +
                                       hex_digit(p[3]));
+}
+
+namespace {
+
+long decode_pairs(const char* text, std::size_t count, std::uint8_t* out)
+{
+    unsigned not_digits = 0;
+    long sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t entry = hex_pair_entry(text + 2 * i);
+        not_digits |= entry;
+        out[i] = static_cast<std::uint8_t>(entry);
+        sum += out[i];
+    }
+    return (not_digits & hex_pair_not_digits) == 0 ? sum : -1;
+}
+
+#if defined(__SSE2__)
+// Sixteen characters to eight bytes at once, for the long runs of data digits
+// that make up nearly all of a file. With c - '0' and (c | 0x20) - 'a' taken as
+// unsigned bytes, a decimal digit leaves the first below 10 and a letter a to f
+// (either case) the second below 6; every other byte fails both, and the
+// smaller of the first and the second plus 10 is then the digit's value. Each
+// pair is joined as 16 * first + second inside a 16-bit lane. Returns the eight
+// bytes' sum in the low half of a vector, and whether all were digits.
+__m128i decode_sixteen(const char* text, std::uint8_t* out, bool& digits)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i from_zero = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i from_a = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(from_zero, _mm_set1_epi8(9)), zero);
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(from_a, _mm_set1_epi8(5)), zero);
+    const __m128i value = _mm_min_epu8(from_zero, _mm_add_epi8(from_a, _mm_set1_epi8(10)));
+    const __m128i joined =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(value, 8));
+    const __m128i bytes = _mm_packus_epi16(joined, joined);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    digits &= _mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) == 0xFFFF;
+    return _mm_sad_epu8(bytes, zero);
+}
+#endif
+
+} // namespace
+
+long decode_hex_text(const char* text, std::size_t count, std::uint8_t* out)
+{
+    std::size_t done = 0;
+    long sum = 0;
+#if defined(__SSE2__)
+    bool digits = true;
+    __m128i sums = _mm_setzero_si128();
+    for (; done + 8 <= count; done += 8) {
+        sums = _mm_add_epi64(sums, decode_sixteen(text + 2 * done, out + done, digits));
+    }
+    if (!digits) {
+        return -1;
+    }
+    sum = _mm_cvtsi128_si32(sums);
+#endif
+    const long rest = decode_pairs(text + 2 * done, count - done, out + done);
+    return rest >= 0 ? sum + rest : -1;
 }

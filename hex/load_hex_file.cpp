@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -49,69 +50,138 @@ constexpr std::uint8_t type_start_linear = 0x05;
 
 enum record_outcome { record_ok, record_end_of_file, record_too_short, record_bad_checksum };
 
+// A record's decoded fields. The bytes hold the address's two bytes and the
+// type, then the data from data_in_bytes on, then the checksum.
+constexpr std::size_t data_in_bytes = 3;
+struct record_fields {
+    std::size_t count;
+    std::uint16_t address;
+    std::uint8_t type;
+    std::size_t sum; // of every byte from the count to the checksum
+    std::uint8_t bytes[data_in_bytes + 255 + 1];
+};
+
 struct load_state {
     memory_image& image;
     std::uint32_t upper; // from the last 02 or 04 record of this file
 };
 
-// The piece without its line feed: a field that starts beyond it was never in
-// the record, so the record is too short to decode.
-std::size_t record_text_length(const char* piece, std::size_t length)
+// The characters a record of this count spans, up to its checksum's end.
+std::size_t record_length(std::size_t count)
 {
-    return piece[length - 1] == '\n' ? length - 1 : length;
+    return type_field_end + 2 * count + 2;
 }
 
-bool checksum_holds(const char* record, std::size_t count)
+// Decodes a record whose fields are all hex digits and fit in the piece's
+// limit: the form nearly every record takes. Returns the record's length, or
+// 0 when the record is not of that form; the general decoding then applies.
+// Plain hex digits cannot hide a line feed, so the piece reaches at least to
+// the checksum's end and no length check is needed.
+std::size_t decode_plain_record(const char* record, std::size_t limit, record_fields& fields)
 {
-    unsigned sum = 0;
-    for (std::size_t position = 1; position < type_field_end + 2 * count + 2; position += 2) {
-        sum += hex_byte(record + position);
+    if (limit < record_length(0)) {
+        return 0;
     }
-    return (sum & 0xFFU) == 0;
-}
-
-void store_data(load_state& state, const char* record, std::size_t count, std::uint16_t address)
-{
-    const std::uint32_t first = (state.upper + address) & image_address_mask;
-    const std::size_t stored = first + count <= image_size ? count : image_size - first;
-    const char* data = record + type_field_end;
-    for (std::size_t i = 0; i < stored; ++i) {
-        state.image[first + i] = hex_byte(data + 2 * i);
+    const std::uint16_t count = hex_pair_entry(record + 1);
+    if ((count & hex_pair_not_digits) != 0 || record_length(count) > limit) {
+        return 0;
     }
-}
-
-void set_upper_address(load_state& state, const char* record, std::size_t count, std::uint8_t type)
-{
-    if (count < 2) {
-        return;
+    const std::uint16_t address_high = hex_pair_entry(record + 3);
+    const std::uint16_t address_low = hex_pair_entry(record + 5);
+    const std::uint16_t type = hex_pair_entry(record + 7);
+    if (((address_high | address_low | type) & hex_pair_not_digits) != 0) {
+        return 0;
     }
-    const std::uint32_t value = hex_word(record + type_field_end);
-    state.upper = type == type_extended_linear ? value << 16 : value * 16;
+    const long data_sum = decode_hex_text(record + type_field_end, count + 1U, fields.bytes + data_in_bytes);
+    if (data_sum < 0) {
+        return 0;
+    }
+    fields.count = count;
+    fields.address = static_cast<std::uint16_t>(address_high << 8 | address_low);
+    fields.type = static_cast<std::uint8_t>(type);
+    fields.sum = count + address_high + address_low + type + static_cast<std::size_t>(data_sum);
+    return record_length(count);
 }
 
-record_outcome handle_record(load_state& state, const char* record, std::size_t text_length)
+// Decodes any record, whatever its characters, from the text of its piece
+// without the line feed: a field that starts beyond that text was never in the
+// record, so the record is too short to decode. The end record needs only its
+// type field.
+record_outcome decode_any_record(const char* record, std::size_t text_length, record_fields& fields)
 {
     if (text_length < type_field_end) {
         return record_too_short;
     }
-    const std::size_t count = hex_byte(record + 1);
-    const std::uint16_t address = hex_word(record + 3);
-    const std::uint8_t type = hex_byte(record + 7);
-    if (type == type_end_of_file) {
+    fields.count = hex_byte(record + 1);
+    fields.address = hex_word(record + 3);
+    fields.type = hex_byte(record + 7);
+    if (fields.type == type_end_of_file) {
         return record_end_of_file;
     }
-    if (text_length < type_field_end + 2 * count + 2) {
+    if (text_length < record_length(fields.count)) {
         return record_too_short;
     }
-    if (!checksum_holds(record, count)) {
-        return record_bad_checksum;
-    }
-    if (type == type_extended_segment || type == type_extended_linear) {
-        set_upper_address(state, record, count, type);
-    } else if (type != type_start_segment && type != type_start_linear) {
-        store_data(state, record, count, address);
+    fields.sum = fields.count + (fields.address >> 8U) + (fields.address & 0xFFU) + fields.type;
+    for (std::size_t i = 0; i <= fields.count; ++i) { // the data, then the checksum
+        const std::uint8_t byte = hex_byte(record + type_field_end + 2 * i);
+        fields.bytes[data_in_bytes + i] = byte;
+        fields.sum += byte;
     }
     return record_ok;
+}
+
+bool is_data_type(std::uint8_t type)
+{
+    return type != type_extended_segment && type != type_start_segment && type != type_extended_linear &&
+           type != type_start_linear;
+}
+
+void store_data(load_state& state, const record_fields& fields)
+{
+    const std::uint32_t first = (state.upper + fields.address) & image_address_mask;
+    const std::size_t stored = first + fields.count <= image_size ? fields.count : image_size - first;
+    std::memcpy(state.image.data() + first, fields.bytes + data_in_bytes, stored);
+}
+
+// A data record's bytes are stored before its checksum is tested, so a failing
+// record leaves them in the image, as every record before it does.
+record_outcome apply_record(load_state& state, const record_fields& fields)
+{
+    if (fields.type == type_end_of_file) {
+        return record_end_of_file;
+    }
+    if (is_data_type(fields.type)) {
+        store_data(state, fields);
+    }
+    if ((fields.sum & 0xFFU) != 0) {
+        return record_bad_checksum;
+    }
+    if ((fields.type == type_extended_segment || fields.type == type_extended_linear) && fields.count >= 2) {
+        const std::uint32_t value = fields.bytes[data_in_bytes] * 256U + fields.bytes[data_in_bytes + 1];
+        state.upper = fields.type == type_extended_linear ? value << 16 : value * 16;
+    }
+    return record_ok;
+}
+
+// Handles the piece at text and moves the reader past it.
+record_outcome handle_piece(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
+{
+    record_fields fields;
+    if (text[0] != ':') {
+        take_piece(reader, piece_length(text, limit, 0));
+        return record_ok;
+    }
+    const std::size_t plain_length = decode_plain_record(text, limit, fields);
+    const std::size_t length = piece_length(text, limit, plain_length);
+    take_piece(reader, length);
+    if (plain_length == 0) {
+        const std::size_t text_length = text[length - 1] == '\n' ? length - 1 : length;
+        const record_outcome outcome = decode_any_record(text, text_length, fields);
+        if (outcome != record_ok) {
+            return outcome;
+        }
+    }
+    return apply_record(state, fields);
 }
 
 int load_stream(std::FILE* stream, const char* name, memory_image& image)
@@ -120,13 +190,10 @@ int load_stream(std::FILE* stream, const char* name, memory_image& image)
     start_piece_reader(reader, stream);
     load_state state{image, 0};
     long long line = 0;
-    const char* piece = nullptr;
-    while (const std::size_t length = next_piece(reader, piece)) {
+    const char* text = nullptr;
+    while (const std::size_t limit = peek_piece(reader, text)) {
         ++line;
-        if (piece[0] != ':') {
-            continue;
-        }
-        switch (handle_record(state, piece, record_text_length(piece, length))) {
+        switch (handle_piece(state, reader, text, limit)) {
         case record_ok:
             break;
         case record_end_of_file:
@@ -155,6 +222,9 @@ int load_hex_file(const char* name, memory_image& image)
         std::printf("Error: Can't open file `%s`.\r\n", name);
         return -1;
     }
+    // The loader reads in blocks of its own; a stream buffer would only copy
+    // every byte once more on the way.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     const int status = load_stream(stream, name, image);
     std::fclose(stream);
     return status;

@@ -10,9 +10,9 @@ void start_piece_reader(piece_reader& reader, std::FILE* stream)
     reader.drained = false;
 }
 
-// Moves the unread tail to the front of the block and fills the rest. A short
-// read means end of file or an error; the caller tells them apart with ferror.
-static void refill(piece_reader& reader)
+// A short read means end of file or an error; the caller tells them apart with
+// ferror.
+void refill_piece_reader(piece_reader& reader)
 {
     const std::size_t kept = reader.end - reader.start;
     std::memmove(reader.block, reader.block + reader.start, kept);
@@ -26,20 +26,15 @@ static void refill(piece_reader& reader)
     }
 }
 
-std::size_t next_piece(piece_reader& reader, const char*& piece)
+std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
 {
-    if (reader.end - reader.start < max_piece_length && !reader.drained) {
-        refill(reader);
+    std::size_t from = known_without_line_feed;
+    // A record's line usually ends right after its checksum, or after a CR.
+    for (std::size_t stop = from + 2; from < limit && from < stop; ++from) {
+        if (text[from] == '\n') {
+            return from + 1;
+        }
     }
-    const std::size_t available = reader.end - reader.start;
-    if (available == 0) {
-        return 0;
-    }
-    const std::size_t limit = available < max_piece_length ? available : max_piece_length;
-    const char* text = reader.block + reader.start;
-    const void* line_feed = std::memchr(text, '\n', limit);
-    const std::size_t length = line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - text) + 1 : limit;
-    reader.start += length;
-    piece = text;
-    return length;
+    const void* line_feed = std::memchr(text + from, '\n', limit - from);
+    return line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - text) + 1 : limit;
 }

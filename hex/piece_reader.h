@@ -25,8 +25,30 @@ struct piece_reader {
 
 void start_piece_reader(piece_reader& reader, std::FILE* stream);
 
-// Sets piece to the next piece and returns its length (1 to 1023); returns 0
-// once the stream is exhausted. The piece stays valid until the next call.
-std::size_t next_piece(piece_reader& reader, const char*& piece);
+// Moves the unread tail to the front of the block and fills the rest.
+void refill_piece_reader(piece_reader& reader);
+
+// Sets text to the next unread characters and returns how many of them the
+// next piece may span: max_piece_length, or fewer at the end of the stream;
+// 0 once the stream is exhausted. The text stays valid until take_piece.
+inline std::size_t peek_piece(piece_reader& reader, const char*& text)
+{
+    if (reader.end - reader.start < max_piece_length && !reader.drained) {
+        refill_piece_reader(reader);
+    }
+    const std::size_t available = reader.end - reader.start;
+    text = reader.block + reader.start;
+    return available < max_piece_length ? available : max_piece_length;
+}
+
+// The length of the piece at text, given the limit peek_piece returned and a
+// count of leading characters already known to hold no line feed.
+std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed);
+
+// Moves past a piece of the given length.
+inline void take_piece(piece_reader& reader, std::size_t length)
+{
+    reader.start += length;
+}
 
 #endif
