@@ -84,42 +84,97 @@ std::uint16_t hex_word(const char* p)
 
 namespace {
 
+#if defined(__SSE2__)
+// The value of each of sixteen characters as a hex digit, and in bad the
+// characters that are not hex digits of either case (bit 7 set). With
+// c - '0' and (c | 0x20) - 'a' taken as unsigned bytes, a decimal digit leaves
+// the first below 10 and a letter a to f the second below 6; a saturating add
+// of 118 and of 122 brings exactly those below 128. The smaller of the first
+// and the second plus 10 (saturating, so nothing wraps below 10) is then the
+// digit's value.
+inline __m128i digit_values(__m128i c, __m128i& bad)
+{
+    const __m128i from_zero = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i from_a = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    bad = _mm_and_si128(_mm_adds_epu8(from_zero, _mm_set1_epi8(118)), _mm_adds_epu8(from_a, _mm_set1_epi8(122)));
+    return _mm_min_epu8(from_zero, _mm_adds_epu8(from_a, _mm_set1_epi8(10)));
+}
+
+// Joins the pairs of digit values into bytes. Within each 16-bit lane the
+// first digit lies in the low byte and the second in the high byte; times
+// 0x1001 adds the first digit, moved up by 12 bits, to the lane, which leaves
+// 16 * first + second in the high byte.
+inline __m128i join_pairs(__m128i values)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(values, _mm_set1_epi16(0x1001)), 8);
+}
+
+struct decoded_step {
+    __m128i bytes;
+    __m128i bad_low;  // of the first sixteen characters
+    __m128i bad_high; // of the second sixteen
+};
+
+// Thirty-two characters to sixteen bytes with two loads and one pack.
+inline decoded_step decode_step(const char* text, std::uint8_t* out)
+{
+    decoded_step step;
+    const __m128i low = digit_values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), step.bad_low);
+    const __m128i high = digit_values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)), step.bad_high);
+    step.bytes = _mm_packus_epi16(join_pairs(low), join_pairs(high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), step.bytes);
+    return step;
+}
+
+// The first n bytes of a vector set, the rest clear, for n from 0 to 32.
+__m128i first_bytes_mask(std::size_t n)
+{
+    static const unsigned char ones_then_zeros[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones_then_zeros + 32 - n));
+}
+
+// Whole steps of 32 characters, then one more for the 1 to 15 bytes that may
+// remain; what that step read or decoded beyond them is masked off before it
+// can count as a stranger or add to the sum. The bytes are summed lane by lane
+// with wrapping adds, which keeps the sum's low 8 bits.
+long decode_in_steps(const char* text, std::size_t count, std::uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bad = zero;
+    __m128i sums = zero;
+    std::size_t done = 0;
+    for (; count - done >= 16; done += 16) {
+        const decoded_step step = decode_step(text + 2 * done, out + done);
+        bad = _mm_or_si128(bad, _mm_or_si128(step.bad_low, step.bad_high));
+        sums = _mm_add_epi8(sums, step.bytes);
+    }
+    if (done < count) {
+        const std::size_t rest = count - done;
+        const decoded_step step = decode_step(text + 2 * done, out + done);
+        bad = _mm_or_si128(bad, _mm_and_si128(step.bad_low, first_bytes_mask(2 * rest)));
+        bad = _mm_or_si128(bad, _mm_and_si128(step.bad_high, first_bytes_mask(rest > 8 ? 2 * rest - 16 : 0)));
+        sums = _mm_add_epi8(sums, _mm_and_si128(step.bytes, first_bytes_mask(rest)));
+    }
+    if (_mm_movemask_epi8(bad) != 0) {
+        return -1;
+    }
+    const __m128i total = _mm_sad_epu8(sums, zero);
+    return (_mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total))) & 0xFF;
+}
+#else
 long decode_pairs(const char* text, std::size_t count, std::uint8_t* out)
 {
     unsigned not_digits = 0;
-    long sum = 0;
+    unsigned sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t entry = hex_pair_entry(text + 2 * i);
         not_digits |= entry;
         out[i] = static_cast<std::uint8_t>(entry);
         sum += out[i];
     }
-    return (not_digits & hex_pair_not_digits) == 0 ? sum : -1;
-}
-
-#if defined(__SSE2__)
-// Sixteen characters to eight bytes at once, for the long runs of data digits
-// that make up nearly all of a file. With c - '0' and (c | 0x20) - 'a' taken as
-// unsigned bytes, a decimal digit leaves the first below 10 and a letter a to f
-// (either case) the second below 6; every other byte fails both, and the
-// smaller of the first and the second plus 10 is then the digit's value. Each
-// pair is joined as 16 * first + second inside a 16-bit lane. Returns the eight
-// bytes' sum in the low half of a vector, and whether all were digits.
-__m128i decode_sixteen(const char* text, std::uint8_t* out, bool& digits)
-{
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i from_zero = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-    const __m128i from_a = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(from_zero, _mm_set1_epi8(9)), zero);
-    const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(from_a, _mm_set1_epi8(5)), zero);
-    const __m128i value = _mm_min_epu8(from_zero, _mm_add_epi8(from_a, _mm_set1_epi8(10)));
-    const __m128i joined =
-        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(value, 8));
-    const __m128i bytes = _mm_packus_epi16(joined, joined);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-    digits &= _mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) == 0xFFFF;
-    return _mm_sad_epu8(bytes, zero);
+    return (not_digits & hex_pair_not_digits) == 0 ? sum & 0xFFU : -1;
 }
 #endif
 
@@ -127,19 +182,9 @@ __m128i decode_sixteen(const char* text, std::uint8_t* out, bool& digits)
 
 long decode_hex_text(const char* text, std::size_t count, std::uint8_t* out)
 {
-    std::size_t done = 0;
-    long sum = 0;
 #if defined(__SSE2__)
-    bool digits = true;
-    __m128i sums = _mm_setzero_si128();
-    for (; done + 8 <= count; done += 8) {
-        sums = _mm_add_epi64(sums, decode_sixteen(text + 2 * done, out + done, digits));
-    }
-    if (!digits) {
-        return -1;
-    }
-    sum = _mm_cvtsi128_si32(sums);
+    return decode_in_steps(text, count, out);
+#else
+    return decode_pairs(text, count, out);
 #endif
-    const long rest = decode_pairs(text + 2 * done, count - done, out + done);
-    return rest >= 0 ? sum + rest : -1;
 }

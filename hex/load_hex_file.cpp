@@ -51,14 +51,15 @@ constexpr std::uint8_t type_start_linear = 0x05;
 enum record_outcome { record_ok, record_end_of_file, record_too_short, record_bad_checksum };
 
 // A record's decoded fields. The bytes hold the address's two bytes and the
-// type, then the data from data_in_bytes on, then the checksum.
+// type, then the data from data_in_bytes on, then the checksum, and room for
+// what the vector decoding writes past the data.
 constexpr std::size_t data_in_bytes = 3;
 struct record_fields {
     std::size_t count;
     std::uint16_t address;
     std::uint8_t type;
     std::size_t sum; // of every byte from the count to the checksum
-    std::uint8_t bytes[data_in_bytes + 255 + 1];
+    std::uint8_t bytes[data_in_bytes + 255 + hex_text_write_slack];
 };
 
 struct load_state {
@@ -89,17 +90,18 @@ std::size_t decode_plain_record(const char* record, std::size_t limit, record_fi
     const std::uint16_t address_high = hex_pair_entry(record + 3);
     const std::uint16_t address_low = hex_pair_entry(record + 5);
     const std::uint16_t type = hex_pair_entry(record + 7);
-    if (((address_high | address_low | type) & hex_pair_not_digits) != 0) {
+    const std::uint16_t checksum = hex_pair_entry(record + type_field_end + 2 * count);
+    if (((address_high | address_low | type | checksum) & hex_pair_not_digits) != 0) {
         return 0;
     }
-    const long data_sum = decode_hex_text(record + type_field_end, count + 1U, fields.bytes + data_in_bytes);
+    const long data_sum = decode_hex_text(record + type_field_end, count, fields.bytes + data_in_bytes);
     if (data_sum < 0) {
         return 0;
     }
     fields.count = count;
     fields.address = static_cast<std::uint16_t>(address_high << 8 | address_low);
     fields.type = static_cast<std::uint8_t>(type);
-    fields.sum = count + address_high + address_low + type + static_cast<std::size_t>(data_sum);
+    fields.sum = count + address_high + address_low + type + checksum + static_cast<std::size_t>(data_sum);
     return record_length(count);
 }
 
@@ -136,11 +138,23 @@ bool is_data_type(std::uint8_t type)
            type != type_start_linear;
 }
 
+// Records of 16 to 32 data bytes, the sizes toolchains write, are copied with
+// two overlapping 16-byte moves rather than a library call for each record.
+void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
+{
+    if (count >= 16 && count <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
 void store_data(load_state& state, const record_fields& fields)
 {
     const std::uint32_t first = (state.upper + fields.address) & image_address_mask;
     const std::size_t stored = first + fields.count <= image_size ? fields.count : image_size - first;
-    std::memcpy(state.image.data() + first, fields.bytes + data_in_bytes, stored);
+    copy_bytes(state.image.data() + first, fields.bytes + data_in_bytes, stored);
 }
 
 // A data record's bytes are stored before its checksum is tested, so a failing

@@ -26,7 +26,7 @@ void refill_piece_reader(piece_reader& reader)
     }
 }
 
-std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
+std::size_t search_piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
 {
     std::size_t from = known_without_line_feed;
     // A record's line usually ends right after its checksum, or after a CR.

@@ -1,6 +1,8 @@
 #ifndef ORVANE_HEX_PIECE_READER_H
 #define ORVANE_HEX_PIECE_READER_H
 
+#include "hex/hex_decode.h"
+
 #include <cstddef>
 #include <cstdio>
 
@@ -20,7 +22,9 @@ struct piece_reader {
     std::size_t start; // first byte not yet handed out
     std::size_t end;   // one past the last byte read into the block
     bool drained;      // the stream reported its end or an error
-    char block[read_block_size];
+    // The slack past the block lets the loader's vector decoding read a
+    // little beyond a record that ends at the block's end.
+    char block[read_block_size + hex_text_read_slack];
 };
 
 void start_piece_reader(piece_reader& reader, std::FILE* stream);
@@ -43,7 +47,17 @@ inline std::size_t peek_piece(piece_reader& reader, const char*& text)
 
 // The length of the piece at text, given the limit peek_piece returned and a
 // count of leading characters already known to hold no line feed.
-std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed);
+std::size_t search_piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed);
+
+// The same; a record's line usually ends right after its checksum, which is
+// tested here without a call.
+inline std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
+{
+    if (known_without_line_feed < limit && text[known_without_line_feed] == '\n') {
+        return known_without_line_feed + 1;
+    }
+    return search_piece_length(text, limit, known_without_line_feed);
+}
 
 // Moves past a piece of the given length.
 inline void take_piece(piece_reader& reader, std::size_t length)

@@ -24,15 +24,17 @@ TEST(HexPairTable, AgreesWithHexByteForEveryPair)
     }
 }
 
-// Every length around the 16-character blocks, with one character of each
-// kind planted at every position: the bytes, the sum and the verdict must match
-// a decoding one pair at a time.
+// Every length around the 32-character steps, with one character of each
+// kind planted at every position, and strangers in the slack past the text
+// that the steps may read: the bytes, the sum's low 8 bits and the verdict
+// must match a decoding one pair at a time, and nothing may be written beyond
+// the slack.
 TEST(HexText, DecodesLikeHexByteAtEveryLengthAndPosition)
 {
     std::mt19937 random(5);
     const char digits[] = "0123456789ABCDEFabcdef";
     const char strangers[] = {'\n', '\0', ' ', ':', '@', 'G', 'g', '`', '/', '\x1A', '\x7F', '\x80', '\xC6', '\xFF'};
-    for (std::size_t count = 0; count <= 40; ++count) {
+    for (std::size_t count = 0; count <= 72; ++count) {
         std::string text(2 * count, '0');
         for (char& c : text) {
             c = digits[random() % (sizeof digits - 1)];
@@ -42,7 +44,10 @@ TEST(HexText, DecodesLikeHexByteAtEveryLengthAndPosition)
             if (position < text.size()) {
                 planted[position] = strangers[random() % sizeof strangers];
             }
-            std::vector<std::uint8_t> out(count + 1, 0xEE);
+            for (std::size_t i = 0; i < hex_text_read_slack; ++i) {
+                planted.push_back(strangers[random() % sizeof strangers]);
+            }
+            std::vector<std::uint8_t> out(count + hex_text_write_slack + 1, 0xEE);
             const long sum = decode_hex_text(planted.data(), count, out.data());
             long expected_sum = 0;
             for (std::size_t i = 0; i < count; ++i) {
@@ -52,11 +57,11 @@ TEST(HexText, DecodesLikeHexByteAtEveryLengthAndPosition)
                 EXPECT_EQ(sum, -1) << "count " << count << ", stranger at " << position;
                 continue;
             }
-            ASSERT_EQ(sum, expected_sum) << "count " << count;
+            ASSERT_EQ(sum, expected_sum & 0xFF) << "count " << count;
             for (std::size_t i = 0; i < count; ++i) {
                 ASSERT_EQ(out[i], hex_byte(planted.data() + 2 * i)) << "count " << count << ", byte " << i;
             }
-            EXPECT_EQ(out[count], 0xEE) << "count " << count << ": wrote past the end";
+            EXPECT_EQ(out[count + hex_text_write_slack], 0xEE) << "count " << count << ": wrote past the slack";
         }
     }
 }
