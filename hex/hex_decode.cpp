@@ -85,19 +85,20 @@ std::uint16_t hex_word(const char* p)
 namespace {
 
 #if defined(__SSE2__)
-// The value of each of sixteen characters as a hex digit, and in bad the
-// characters that are not hex digits of either case (bit 7 set). With
+// The value of each of sixteen characters as a hex digit, and in check a
+// byte that is below 16 exactly for the hex digits of either case. With
 // c - '0' and (c | 0x20) - 'a' taken as unsigned bytes, a decimal digit leaves
-// the first below 10 and a letter a to f the second below 6; a saturating add
-// of 118 and of 122 brings exactly those below 128. The smaller of the first
-// and the second plus 10 (saturating, so nothing wraps below 10) is then the
-// digit's value.
-inline __m128i digit_values(__m128i c, __m128i& bad)
+// the first below 10 and a letter a to f the second below 6. The second plus
+// 10 (saturating, so nothing wraps) is below 16 only for those letters, and
+// the first plus 6 (saturating) only for the decimal digits; the smaller of
+// the first and the second plus 10 is the digit's value.
+inline __m128i digit_values(__m128i c, __m128i& check)
 {
     const __m128i from_zero = _mm_sub_epi8(c, _mm_set1_epi8('0'));
     const __m128i from_a = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    bad = _mm_and_si128(_mm_adds_epu8(from_zero, _mm_set1_epi8(118)), _mm_adds_epu8(from_a, _mm_set1_epi8(122)));
-    return _mm_min_epu8(from_zero, _mm_adds_epu8(from_a, _mm_set1_epi8(10)));
+    const __m128i letter_value = _mm_adds_epu8(from_a, _mm_set1_epi8(10));
+    check = _mm_min_epu8(_mm_adds_epu8(from_zero, _mm_set1_epi8(6)), letter_value);
+    return _mm_min_epu8(from_zero, letter_value);
 }
 
 // Joins the pairs of digit values into bytes. Within each 16-bit lane the
@@ -111,16 +112,16 @@ inline __m128i join_pairs(__m128i values)
 
 struct decoded_step {
     __m128i bytes;
-    __m128i bad_low;  // of the first sixteen characters
-    __m128i bad_high; // of the second sixteen
+    __m128i check_low;  // of the first sixteen characters
+    __m128i check_high; // of the second sixteen
 };
 
 // Thirty-two characters to sixteen bytes with two loads and one pack.
 inline decoded_step decode_step(const char* text, std::uint8_t* out)
 {
     decoded_step step;
-    const __m128i low = digit_values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), step.bad_low);
-    const __m128i high = digit_values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)), step.bad_high);
+    const __m128i low = digit_values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), step.check_low);
+    const __m128i high = digit_values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)), step.check_high);
     step.bytes = _mm_packus_epi16(join_pairs(low), join_pairs(high));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), step.bytes);
     return step;
@@ -137,27 +138,28 @@ __m128i first_bytes_mask(std::size_t n)
 
 // Whole steps of 32 characters, then one more for the 1 to 15 bytes that may
 // remain; what that step read or decoded beyond them is masked off before it
-// can count as a stranger or add to the sum. The bytes are summed lane by lane
-// with wrapping adds, which keeps the sum's low 8 bits.
+// can count as a stranger or add to the sum. The largest check value tells
+// whether any character was not a hex digit. The bytes are summed lane by
+// lane with wrapping adds, which keeps the sum's low 8 bits.
 long decode_in_steps(const char* text, std::size_t count, std::uint8_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i bad = zero;
+    __m128i largest = zero;
     __m128i sums = zero;
     std::size_t done = 0;
     for (; count - done >= 16; done += 16) {
         const decoded_step step = decode_step(text + 2 * done, out + done);
-        bad = _mm_or_si128(bad, _mm_or_si128(step.bad_low, step.bad_high));
+        largest = _mm_max_epu8(largest, _mm_max_epu8(step.check_low, step.check_high));
         sums = _mm_add_epi8(sums, step.bytes);
     }
     if (done < count) {
         const std::size_t rest = count - done;
         const decoded_step step = decode_step(text + 2 * done, out + done);
-        bad = _mm_or_si128(bad, _mm_and_si128(step.bad_low, first_bytes_mask(2 * rest)));
-        bad = _mm_or_si128(bad, _mm_and_si128(step.bad_high, first_bytes_mask(rest > 8 ? 2 * rest - 16 : 0)));
+        largest = _mm_max_epu8(largest, _mm_and_si128(step.check_low, first_bytes_mask(2 * rest)));
+        largest = _mm_max_epu8(largest, _mm_and_si128(step.check_high, first_bytes_mask(rest > 8 ? 2 * rest - 16 : 0)));
         sums = _mm_add_epi8(sums, _mm_and_si128(step.bytes, first_bytes_mask(rest)));
     }
-    if (_mm_movemask_epi8(bad) != 0) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(largest, _mm_set1_epi8(15)), zero)) != 0xFFFF) {
         return -1;
     }
     const __m128i total = _mm_sad_epu8(sums, zero);
@@ -174,7 +176,7 @@ long decode_pairs(const char* text, std::size_t count, std::uint8_t* out)
         out[i] = static_cast<std::uint8_t>(entry);
         sum += out[i];
     }
-    return (not_digits & hex_pair_not_digits) == 0 ? sum & 0xFFU : -1;
+    return (not_digits & hex_pair_not_digits) == 0 ? static_cast<long>(sum & 0xFFU) : -1;
 }
 #endif
 
