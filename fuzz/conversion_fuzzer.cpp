@@ -11,6 +11,7 @@
 
 #include "front/run.h"
 #include "fuzz_files.h"
+#include "support/scratch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -96,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> expected_entries =
         status == 0 ? std::vector<std::string>{"first.hex", "first.mif", "second.hex"}
                     : std::vector<std::string>{"first.hex", "second.hex"};
-    if ((status != 0 && status != -1) || directory_entries(directory) != expected_entries) {
+    if ((status != 0 && status != -1) || list_directory(directory) != expected_entries) {
         std::abort();
     }
-    if (read_fuzz_file(first_name) != first || read_fuzz_file(second_name) != second) {
+    if (read_file(first_name) != first || read_file(second_name) != second) {
         std::abort();
     }
-    if (status == 0 && !mif_holds(read_fuzz_file(output_name))) {
+    if (status == 0 && !mif_holds(read_file(output_name))) {
         std::abort();
     }
     return 0;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // A directory of this process's own under the temporary directory, made on
 // the first call; the fuzzers write their inputs there.
@@ -13,11 +12,6 @@ const std::string& fuzz_directory();
 // Writes size bytes to the file called path, replacing it; aborts if it cannot,
 // since a fuzzer that silently tests nothing is worse than one that stops.
 void write_fuzz_file(const std::string& path, const std::uint8_t* data, std::size_t size);
-
-std::string read_fuzz_file(const std::string& path);
-
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> directory_entries(const std::string& path);
 
 // The program prints progress and errors on standard output; at fuzzing speed
 // that is only noise and time, so it goes to /dev/null.

@@ -3,6 +3,7 @@
 // missing store shows) and the same message, line number included.
 
 #include "fuzz_files.h"
+#include "support/scratch.h"
 #include "hex/load_hex_file.h"
 #include "tests/support/line_model.h"
 
@@ -27,7 +28,7 @@ std::string load_and_capture(const std::string& input, memory_image& image, int&
     }
     status = load_hex_file(input.c_str(), image);
     std::fflush(stdout);
-    return read_fuzz_file(capture_path());
+    return read_file(capture_path());
 }
 
 } // namespace
