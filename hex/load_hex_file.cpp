@@ -90,7 +90,7 @@ std::size_t decode_plain_record(const char* record, std::size_t limit, record_fi
     const std::uint16_t address_high = hex_pair_entry(record + 3);
     const std::uint16_t address_low = hex_pair_entry(record + 5);
     const std::uint16_t type = hex_pair_entry(record + 7);
-    const std::uint16_t checksum = hex_pair_entry(record + type_field_end + 2 * count);
+    const std::uint16_t checksum = hex_pair_entry(record + record_length(count) - 2);
     if (((address_high | address_low | type | checksum) & hex_pair_not_digits) != 0) {
         return 0;
     }
