@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,58 +21,6 @@ namespace {
 
 const std::string earlier_output = "an earlier output, which an interrupted run must keep\n";
 const std::string good_prog = ":0100000041BE\n:00000001FF\n";
-
-struct started_run {
-    pid_t pid;
-    int output_fd; // the read end of its standard output
-};
-
-started_run start_orvane(const std::vector<std::string>& arguments, const std::string& directory)
-{
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
-        return {-1, -1};
-    }
-    const std::string binary = orvane_binary();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipe_fds[1], STDOUT_FILENO);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        if (chdir(directory.c_str()) != 0) {
-            _exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    return {child, pipe_fds[0]};
-}
-
-// Waits for the run; its output and its status (0-255, or 1000 + signal).
-program_result finish(const started_run& run)
-{
-    std::string text;
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = read(run.output_fd, chunk, sizeof chunk)) != 0) {
-        if (got > 0) {
-            text.append(chunk, static_cast<std::size_t>(got));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    close(run.output_fd);
-    int wait_status = 0;
-    while (waitpid(run.pid, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    return {text, WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status)};
-}
 
 // Opens the writing end of a named pipe once a run has opened it for
 // reading; gives up after ten seconds, so a run that never reads it fails the
@@ -130,7 +77,7 @@ TEST_F(Interruption, SignalLeavesNoTemporaryAndKeepsTheEarlierOutput)
             if (with_earlier_output) {
                 write_file(path("prog.mif"), earlier_output);
             }
-            const started_run run = start_orvane({"prog.hex", "data.hex"}, directory);
+            const started_run run = start_orvane({"prog.hex", "data.hex"}, {directory, "", RLIM_INFINITY});
             ASSERT_GT(run.pid, 0);
             const int pipe_end = open_pipe_when_read(path("data.hex"));
             ASSERT_GE(pipe_end, 0) << "the run never opened its second input";
@@ -138,7 +85,7 @@ TEST_F(Interruption, SignalLeavesNoTemporaryAndKeepsTheEarlierOutput)
             EXPECT_TRUE(write_all(pipe_end, ":0100010042BC\n:01000200"));
             EXPECT_TRUE(has_temporary(list_directory(directory))) << "nothing to clean up: the test proves nothing";
             kill(run.pid, signal_number);
-            const program_result result = finish(run);
+            const program_result result = finish_orvane(run);
             close(pipe_end);
 
             EXPECT_EQ(result.status, 1000 + signal_number) << "the run must end by the signal it got";
@@ -178,7 +125,7 @@ TEST_F(Interruption, ConcurrentRunsLeaveOneCompleteOutput)
             const std::string input = "data" + std::to_string(k) + ".hex";
             std::remove(path(input).c_str());
             ASSERT_EQ(mkfifo(path(input).c_str(), 0600), 0);
-            runs.push_back(start_orvane({"prog.hex", input}, directory));
+            runs.push_back(start_orvane({"prog.hex", input}, {directory, "", RLIM_INFINITY}));
         }
         for (int k = 0; k < run_count; ++k) {
             pipe_ends.push_back(open_pipe_when_read(path("data" + std::to_string(k) + ".hex")));
@@ -193,7 +140,7 @@ TEST_F(Interruption, ConcurrentRunsLeaveOneCompleteOutput)
             close(pipe_end);
         }
         for (const started_run& run : runs) {
-            const program_result result = finish(run);
+            const program_result result = finish_orvane(run);
             EXPECT_EQ(result.status, 0) << result.output;
         }
         const std::vector<std::string> names = list_directory(directory);

@@ -74,12 +74,12 @@ std::string read_all(int fd)
 
 } // namespace
 
-program_result run_orvane(const std::vector<std::string>& arguments, const run_options& options)
+started_run start_orvane(const std::vector<std::string>& arguments, const run_options& options)
 {
     const std::vector<std::string> command = command_for(arguments, options);
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) {
-        return {"pipe failed", -1};
+        return {-1, -1};
     }
     const pid_t child = fork();
     if (child == 0) {
@@ -87,11 +87,24 @@ program_result run_orvane(const std::vector<std::string>& arguments, const run_o
         exec_child(command, options, pipe_fds[1]);
     }
     close(pipe_fds[1]);
-    program_result result{read_all(pipe_fds[0]), -1};
-    close(pipe_fds[0]);
+    return {child, pipe_fds[0]};
+}
+
+program_result finish_orvane(const started_run& run)
+{
+    if (run.pid < 0) {
+        return {"could not start the run", -1};
+    }
+    program_result result{read_all(run.output_fd), -1};
+    close(run.output_fd);
     int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    while (waitpid(run.pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status);
     return result;
+}
+
+program_result run_orvane(const std::vector<std::string>& arguments, const run_options& options)
+{
+    return finish_orvane(start_orvane(arguments, options));
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
 
 struct run_options {
@@ -21,6 +22,15 @@ struct program_result {
 // ORVANE_TEST_BINARY names another; ORVANE_TEST_LAUNCHER, when set, is put in
 // front of it (an emulator, for instance).
 program_result run_orvane(const std::vector<std::string>& arguments, const run_options& options = {});
+
+// The same in two halves, for tests that act on a run while it works.
+struct started_run {
+    pid_t pid;     // -1 when the run could not be started
+    int output_fd; // the read end of its standard output
+};
+started_run start_orvane(const std::vector<std::string>& arguments, const run_options& options = {});
+// Collects the output until the run closes it, and waits for the run.
+program_result finish_orvane(const started_run& run);
 
 std::string orvane_binary();
 
