@@ -32,6 +32,7 @@ struct tree_entry {
     std::string name;    // relative to the tree
     owner by;
     const char* link_to; // a symbolic link to this; null: a file anyone may write
+    bool hard = false;   // instead a hard link to link_to (relative to the tree), so of its owner
 };
 
 struct shared_case {
@@ -63,6 +64,8 @@ const std::vector<shared_case> shared_cases = {
     {"another user's file at the output name", "shared", {{"shared/prog.mif", owner::other_user, nullptr}}, nullptr},
     {"the caller's own file at the output name", "shared", {{"shared/prog.mif", owner::caller, nullptr}},
      "shared/prog.mif"},
+    {"a hard link to the caller's file: the name is replaced, not the file", "shared",
+     {{"shared/prog.mif", owner::caller, "home/victim.mif", true}}, "shared/prog.mif"},
     {"the caller's link to another user's file in a shared directory", "plain",
      {{"plain/prog.mif", owner::caller, "../shared/theirs.mif"}, {"shared/theirs.mif", owner::other_user, nullptr}},
      nullptr},
@@ -174,6 +177,8 @@ protected:
             const uid_t uid = uid_of(entry.by);
             if (entry.link_to == nullptr) {
                 make_file(entry.name, planted_text, uid, 0666);
+            } else if (entry.hard) {
+                ASSERT_EQ(link(path(entry.link_to).c_str(), path(entry.name).c_str()), 0) << entry.name;
             } else {
                 ASSERT_EQ(symlink(entry.link_to, path(entry.name).c_str()), 0) << entry.name;
                 ASSERT_EQ(lchown(path(entry.name).c_str(), uid, uid), 0) << entry.name;
