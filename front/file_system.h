@@ -20,15 +20,25 @@ void catch_termination_signals(void (*handler)(int));
 // Sets target to the file that name denotes when it is a symbolic link, even
 // one whose target does not exist yet (opening it for writing would create
 // that); otherwise to name. Returns -1 where opening name would fail for its
-// links (a loop).
+// links (a loop), and where the system would not follow one of them for the
+// caller: in a sticky directory that everyone may write, such as /tmp, only
+// the caller's own links and those of the directory's owner are followed.
 int follow_link(const std::string& name, std::string& target);
+
+// Looks at what stands at name, an output about to be replaced, without
+// following a link. Returns 1 and its status when it is a file the caller may
+// replace, 0 when nothing is there, and -1 for anything else: not a regular
+// file (a link put there since the name was followed is one), not writable,
+// or, in a sticky directory that everyone may write, another user's file.
+int find_output_to_replace(const std::string& name, struct stat& status);
 
 // The longest name a file in directory (empty: the current one) may have, or
 // -1 when the system does not tell.
 long longest_file_name(const std::string& directory);
 
 // Gives the file open as descriptor the permission bits of model, so that a
-// replaced output keeps the access it had.
+// replaced output keeps the access it had. Set-user-ID, set-group-ID and
+// sticky bits are not carried over: the new file holds text.
 void keep_permissions(int descriptor, const struct stat& model);
 
 // Puts the file from in the place of to, replacing a file that is there.

@@ -1,11 +1,46 @@
 #include "front/file_system.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 const char path_separators[] = "/";
+
+namespace {
+
+// The directory that holds the last component of name.
+std::string directory_holding(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+}
+
+// In a sticky directory that everyone may write, such as /tmp, any user can
+// put a name, but only the owner of a name (or of the directory) can remove
+// it. Linux follows a symbolic link there only for the link's owner or the
+// directory's owner, and with fs.protected_regular opens an existing file
+// there for creating only on the same terms; otherwise another user could
+// plant a name that makes the caller write where that user chooses. The
+// program follows links and replaces files itself, so it applies that rule
+// itself, whether or not the system's switches are on. A directory that
+// cannot be examined is treated as shared.
+bool shared_directory_allows(const std::string& name, uid_t owner)
+{
+    if (owner == geteuid()) {
+        return true;
+    }
+    struct stat directory {};
+    if (stat(directory_holding(name).c_str(), &directory) != 0) {
+        return false;
+    }
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
+    return (directory.st_mode & shared) != shared || directory.st_uid == owner;
+}
+
+} // namespace
 
 void catch_termination_signals(void (*handler)(int))
 {
@@ -25,6 +60,12 @@ int follow_link(const std::string& name, std::string& target)
         struct stat status {};
         if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             return 0;
+        }
+        // A link the rule accepts can be replaced only by its owner or the
+        // directory's owner, whose links it accepts as well: the link read
+        // next is one it accepts too.
+        if (!shared_directory_allows(target, status.st_uid)) {
+            return -1;
         }
         // Some file systems give a link a size of 0; PATH_MAX covers those.
         const std::size_t size = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : PATH_MAX;
@@ -46,9 +87,24 @@ long longest_file_name(const std::string& directory)
     return pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
 }
 
+int find_output_to_replace(const std::string& name, struct stat& status)
+{
+    if (lstat(name.c_str(), &status) != 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    if (!S_ISREG(status.st_mode) || faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 ||
+        !shared_directory_allows(name, status.st_uid)) {
+        return -1;
+    }
+    return 1;
+}
+
+// Only the access bits are kept. Set-ID bits on the earlier file may have
+// been chosen by someone else, and on the caller's new file they would lend
+// it the caller's privileges; the MIF is text, not a program, and needs none.
 void keep_permissions(int descriptor, const struct stat& model)
 {
-    fchmod(descriptor, model.st_mode & 07777);
+    fchmod(descriptor, model.st_mode & 0777);
 }
 
 // rename replaces the target atomically: no moment without an output file.

@@ -1,6 +1,8 @@
 #include "front/file_system.h"
 
+#include <cerrno>
 #include <csignal>
+#include <unistd.h>
 #include <windows.h>
 
 // Drive-relative names such as C:prog.mif have their directory before the colon.
@@ -21,6 +23,16 @@ int follow_link(const std::string& name, std::string& target)
 {
     target = name;
     return 0;
+}
+
+// Windows has no sticky directories, and the name was not followed through
+// links (see follow_link): a file the caller may write there is replaced.
+int find_output_to_replace(const std::string& name, struct stat& status)
+{
+    if (stat(name.c_str(), &status) != 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    return S_ISREG(status.st_mode) && access(name.c_str(), W_OK) == 0 ? 1 : -1;
 }
 
 // NTFS, FAT with long names, exFAT and ReFS all allow 255 characters.

@@ -48,28 +48,31 @@ bool name_fits_file_system(const std::string& name)
 
 // An existing output keeps its permission bits, as it would if it were
 // rewritten in place; a new one gets 0666 less the umask from open().
+// The temporary is always a new file (O_EXCL): a name that exists, whatever
+// it is, is never opened, so a file or link that another user put at one of
+// these predictable names is neither written nor followed; the next name is
+// tried instead.
 int open_temporary(const std::string& final_name, std::string& temporary_name)
 {
     struct stat status {};
-    const bool exists = stat(final_name.c_str(), &status) == 0;
-    if (exists && (!S_ISREG(status.st_mode) || access(final_name.c_str(), W_OK) != 0)) {
-        return -1;
-    }
-    if (!exists && !name_fits_file_system(final_name)) {
+    const int found = find_output_to_replace(final_name, status);
+    if (found < 0 || (found == 0 && !name_fits_file_system(final_name))) {
         return -1;
     }
     const std::string prefix = directory_of(final_name) + ".orvane-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
         temporary_name = prefix + std::to_string(attempt) + ".tmp";
-        pending_temporary = temporary_name.c_str();
         const int descriptor = open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (descriptor >= 0) {
-            if (exists) {
+            // Only now is the name this run's own to remove. A signal just
+            // before this line leaves an empty temporary behind; the handler
+            // removing a name another run or user made would be worse.
+            pending_temporary = temporary_name.c_str();
+            if (found == 1) {
                 keep_permissions(descriptor, status);
             }
             return descriptor;
         }
-        pending_temporary = nullptr;
         if (errno != EEXIST) {
             return -1;
         }

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ftw.h>
 #include <map>
 #include <random>
 #include <string>
@@ -24,38 +23,6 @@ const std::string earlier_output = "an earlier output, which a failed run must k
 const std::string end_record = ":00000001FF\n";
 const std::string record_41_at_0 = ":0100000041BE\n";
 const std::string record_42_at_1 = ":0100010042BC\n";
-
-std::string link_target(const char* path)
-{
-    char target[4096];
-    const ssize_t length = readlink(path, target, sizeof target);
-    return length < 0 ? std::string() : std::string(target, static_cast<std::size_t>(length));
-}
-
-// Every file, directory and link under root, by its path relative to root:
-// the content of files, "<directory>" for directories, "<link to target>"
-// for symbolic links.
-std::map<std::string, std::string> snapshot(const std::string& root)
-{
-    static std::map<std::string, std::string>* collected;
-    static std::size_t root_length;
-    std::map<std::string, std::string> entries;
-    collected = &entries;
-    root_length = root.size() + 1;
-    nftw(
-        root.c_str(),
-        [](const char* path, const struct stat* status, int, struct FTW* where) {
-            if (where->level > 0) {
-                const std::string relative = std::string(path).substr(root_length);
-                (*collected)[relative] = S_ISDIR(status->st_mode)   ? "<directory>"
-                                         : S_ISLNK(status->st_mode) ? "<link to " + link_target(path) + ">"
-                                                                    : read_file(path);
-            }
-            return 0;
-        },
-        16, FTW_PHYS);
-    return entries;
-}
 
 std::vector<std::string> names_of(const std::map<std::string, std::string>& files)
 {

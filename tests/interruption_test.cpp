@@ -58,6 +58,9 @@ bool has_temporary(const std::vector<std::string>& names)
 
 class Interruption : public ::testing::Test {
 protected:
+    // The tests write into named pipes: a reader that stops early must fail an
+    // assertion, not end the test program by SIGPIPE without a message.
+    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { remove_tree(directory); }
 
     std::string path(const std::string& name) const { return directory + "/" + name; }

@@ -84,6 +84,9 @@ memory_image random_image(std::mt19937& random)
 
 class LoaderAgreement : public testing::Test {
 protected:
+    // The tests write into named pipes: a reader that stops early must fail an
+    // assertion, not end the test program by SIGPIPE without a message.
+    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { remove_tree(directory); }
 
     void expect_agreement(const std::string& content, const std::string& label, const memory_image& start = {})

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,22 +80,37 @@ TEST_F(OutputSafety, FailedRunsKeepTheEarlierOutput)
     }
 }
 
+// An existing output keeps its access bits, but not set-user-ID, set-group-ID
+// or sticky bits: the new file is text the run wrote, and whoever set those
+// bits on the earlier file (another user, in a shared directory) must not
+// choose the privileges of the caller's new one.
 TEST_F(OutputSafety, ReplacesAnEarlierOutputOnSuccess)
 {
+    const struct {
+        mode_t earlier;
+        mode_t kept;
+    } modes[] = {{0640, 0640}, {0604, 0604}, {04755, 0755}, {02775, 0775}, {01666, 0666}};
     write_file(path("prog.hex"), good_input);
     write_file(path("data.hex"), "");
-    write_file(path("prog.mif"), earlier_output);
-    ASSERT_EQ(chmod(path("prog.mif").c_str(), 0640), 0);
-    const program_result result = run({"prog.hex", "data.hex"});
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(read_file(path("prog.mif")), as_written(expected_mif(good_image())));
-    EXPECT_EQ(list_directory(directory), (std::vector<std::string>{"data.hex", "prog.hex", "prog.mif"}));
+    for (const auto& mode : modes) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode.earlier));
+        SCOPED_TRACE(std::string("earlier output with mode ") + octal);
+        write_file(path("prog.mif"), earlier_output);
+        ASSERT_EQ(chmod(path("prog.mif").c_str(), mode.earlier), 0);
+        const program_result result = run({"prog.hex", "data.hex"});
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(read_file(path("prog.mif")), as_written(expected_mif(good_image())));
+        EXPECT_EQ(list_directory(directory), (std::vector<std::string>{"data.hex", "prog.hex", "prog.mif"}));
+        struct stat status {};
+        ASSERT_EQ(stat(path("prog.mif").c_str(), &status), 0);
+        if (!on_windows()) {
+            EXPECT_EQ(status.st_mode & 07777, mode.kept) << "an existing output keeps its permissions";
+        }
+    }
     if (on_windows()) {
         GTEST_SKIP() << "Windows files have no permission bits to keep";
     }
-    struct stat status {};
-    ASSERT_EQ(stat(path("prog.mif").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640U) << "an existing output keeps its permissions";
 }
 
 TEST_F(OutputSafety, NewOutputGetsPermissionsFromTheUmask)

@@ -40,10 +40,16 @@ std::vector<std::string> command_for(const std::vector<std::string>& arguments, 
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
         _exit(126);
     }
+    // A test program that writes into named pipes ignores SIGPIPE, and exec
+    // would pass that on; the program under test starts as a shell starts it.
+    std::signal(SIGPIPE, SIG_DFL);
     if (options.file_size_limit != RLIM_INFINITY) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{options.file_size_limit, options.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.before_exec) {
+        options.before_exec();
     }
     std::vector<char*> argv;
     for (const std::string& word : command) {

@@ -1,6 +1,7 @@
 #ifndef ORVANE_TESTS_SUPPORT_RUN_PROGRAM_H
 #define ORVANE_TESTS_SUPPORT_RUN_PROGRAM_H
 
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -10,6 +11,12 @@ struct run_options {
     std::string directory;                 // working directory; empty: the test's own
     std::string program_path;              // argv[0]; empty: the binary's path
     rlim_t file_size_limit = RLIM_INFINITY; // RLIMIT_FSIZE for the run, SIGXFSZ ignored
+    // Called in the child after fork, just before exec (which keeps the
+    // process id): to run the program as another user, or to put files at
+    // names made from the run's process id. It may end the child with _exit.
+    // The test programs have one thread where they use it, so the child may
+    // do what the parent could.
+    std::function<void()> before_exec = nullptr;
 };
 
 struct program_result {

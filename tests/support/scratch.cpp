@@ -65,6 +65,39 @@ std::vector<std::string> list_directory(const std::string& path)
     return names;
 }
 
+namespace {
+
+std::string link_target(const char* path)
+{
+    char target[4096];
+    const ssize_t length = readlink(path, target, sizeof target);
+    return length < 0 ? std::string() : std::string(target, static_cast<std::size_t>(length));
+}
+
+} // namespace
+
+std::map<std::string, std::string> snapshot(const std::string& root)
+{
+    static std::map<std::string, std::string>* collected;
+    static std::size_t root_length;
+    std::map<std::string, std::string> entries;
+    collected = &entries;
+    root_length = root.size() + 1;
+    nftw(
+        root.c_str(),
+        [](const char* path, const struct stat* status, int, struct FTW* where) {
+            if (where->level > 0) {
+                const std::string relative = std::string(path).substr(root_length);
+                (*collected)[relative] = S_ISDIR(status->st_mode)   ? "<directory>"
+                                         : S_ISLNK(status->st_mode) ? "<link to " + link_target(path) + ">"
+                                                                    : read_file(path);
+            }
+            return 0;
+        },
+        16, FTW_PHYS);
+    return entries;
+}
+
 std::string hex_record(unsigned address, unsigned type, const std::vector<std::uint8_t>& data)
 {
     std::vector<unsigned> bytes{static_cast<unsigned>(data.size()), (address >> 8) & 0xFFU, address & 0xFFU, type};

@@ -1,0 +1,328 @@
+// Names that other users put in shared directories such as /tmp. A run follows
+// a symbolic link, and replaces an existing output, only where the system
+// would let the caller open that name for writing; and its temporary is
+// always a new file, never a name that exists. Each row builds a small tree,
+// runs the real binary as root or as an unprivileged user, and compares every
+// file, directory and link in the tree afterwards.
+
+#include "support/platform.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The kernel stores any number as an owner; no account needs to exist.
+constexpr uid_t unprivileged_user = 65534; // nobody, and its group nogroup
+constexpr uid_t directory_owner = 4343;    // owns the sticky directories
+constexpr uid_t other_user = 4242;         // puts names into them
+
+enum class owner { caller, directory_owner, other_user };
+
+struct tree_entry {
+    std::string name;    // relative to the tree
+    owner by;
+    const char* link_to; // a symbolic link to this; null: a file anyone may write
+    bool hard = false;   // instead a hard link to link_to (relative to the tree), so of its owner
+};
+
+struct shared_case {
+    const char* what;
+    std::string directory; // holds the first input, and so the output prog.mif
+    std::vector<tree_entry> entries;
+    const char* written; // the file the MIF lands in; null: the run is refused
+};
+
+// shared/ is sticky and everyone may write it, as /tmp; guarded/ is sticky
+// but only its owner and group may write it; plain/ and home/ belong to the
+// caller. home/victim.mif is the caller's file that a planted link aims at.
+const std::vector<shared_case> shared_cases = {
+    {"another user's link to an existing file", "shared",
+     {{"shared/prog.mif", owner::other_user, "../home/victim.mif"}}, nullptr},
+    {"another user's link to a missing name", "shared",
+     {{"shared/prog.mif", owner::other_user, "../home/created.mif"}}, nullptr},
+    {"the caller's own link", "shared", {{"shared/prog.mif", owner::caller, "../home/victim.mif"}},
+     "home/victim.mif"},
+    {"the directory owner's link", "shared", {{"shared/prog.mif", owner::directory_owner, "../home/victim.mif"}},
+     "home/victim.mif"},
+    {"the caller's link to another user's link", "shared",
+     {{"shared/prog.mif", owner::caller, "hop.mif"}, {"shared/hop.mif", owner::other_user, "../home/victim.mif"}},
+     nullptr},
+    {"another user's link in a sticky directory not everyone may write", "guarded",
+     {{"guarded/prog.mif", owner::other_user, "../home/victim.mif"}}, "home/victim.mif"},
+    {"another user's link in an ordinary directory", "plain",
+     {{"plain/prog.mif", owner::other_user, "../home/victim.mif"}}, "home/victim.mif"},
+    {"another user's file at the output name", "shared", {{"shared/prog.mif", owner::other_user, nullptr}}, nullptr},
+    {"the caller's own file at the output name", "shared", {{"shared/prog.mif", owner::caller, nullptr}},
+     "shared/prog.mif"},
+    {"a hard link to the caller's file: the name is replaced, not the file", "shared",
+     {{"shared/prog.mif", owner::caller, "home/victim.mif", true}}, "shared/prog.mif"},
+    {"the caller's link to another user's file in a shared directory", "plain",
+     {{"plain/prog.mif", owner::caller, "../shared/theirs.mif"}, {"shared/theirs.mif", owner::other_user, nullptr}},
+     nullptr},
+};
+
+const std::string first_input = ":0100000041BE\n:00000001FF\n";
+const std::string victim_text = "the caller's own file, which no planted name may change\n";
+const std::string planted_text = "a file its owner put here\n";
+
+std::string mif_of_first_input()
+{
+    memory_image image{};
+    image[0] = 0x41;
+    return expected_mif(image);
+}
+
+// Child status of a run that could not become the unprivileged user.
+constexpr int could_not_switch = 125;
+
+void become_unprivileged_user()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0) {
+        _exit(could_not_switch);
+    }
+}
+
+// Why the unprivileged user cannot run the binary in tree, or "" when it can.
+std::string unprivileged_user_blocked(const std::string& tree)
+{
+    const std::string binary = orvane_binary();
+    const pid_t child = fork();
+    if (child == 0) {
+        become_unprivileged_user();
+        _exit(access(binary.c_str(), X_OK) != 0 ? 1 : access(tree.c_str(), X_OK) != 0 ? 2 : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return "could not start a process to try it";
+    }
+    switch (WEXITSTATUS(status)) {
+    case 0:
+        return "";
+    case 1:
+        return "uid 65534 cannot execute " + binary;
+    case 2:
+        return "uid 65534 cannot reach the scratch directory " + tree;
+    default:
+        return "the test cannot switch to uid 65534";
+    }
+}
+
+// The names that differ between two snapshots, or "" when they agree.
+std::string differences(const std::map<std::string, std::string>& expected,
+                        const std::map<std::string, std::string>& actual)
+{
+    std::string found;
+    for (const auto& [name, content] : expected) {
+        const auto entry = actual.find(name);
+        found += entry == actual.end() ? "gone: " + name + "\n" : entry->second != content ? "changed: " + name + "\n" : "";
+    }
+    for (const auto& entry : actual) {
+        found += expected.count(entry.first) == 0 ? "created: " + entry.first + "\n" : "";
+    }
+    return found;
+}
+
+const char* const no_links_on_windows =
+    "the Windows build follows no symbolic links itself, and Windows has no sticky directories or file owners";
+const char* const needs_root = "needs root: only root can make the links and files of other users these rows plant";
+
+class OutputSafetyInSharedDirectories : public ::testing::Test {
+protected:
+    void TearDown() override { remove_tree(tree); }
+
+    std::string path(const std::string& name) const { return tree + "/" + name; }
+
+    uid_t uid_of(owner who) const
+    {
+        return who == owner::caller ? caller : who == owner::directory_owner ? directory_owner : other_user;
+    }
+
+    void make_directory(const std::string& name, mode_t mode, uid_t uid)
+    {
+        ASSERT_EQ(mkdir(path(name).c_str(), 0700), 0) << name;
+        ASSERT_EQ(chown(path(name).c_str(), uid, uid), 0) << name;
+        ASSERT_EQ(chmod(path(name).c_str(), mode), 0) << name;
+    }
+
+    void make_file(const std::string& name, const std::string& content, uid_t uid, mode_t mode)
+    {
+        write_file(path(name), content);
+        ASSERT_EQ(chown(path(name).c_str(), uid, uid), 0) << name;
+        ASSERT_EQ(chmod(path(name).c_str(), mode), 0) << name;
+    }
+
+    void build_tree(const shared_case& c)
+    {
+        remove_tree(tree);
+        ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(tree.c_str(), 0755), 0); // the unprivileged user must reach it
+        make_directory("shared", 01777, directory_owner);
+        make_directory("guarded", 01775, directory_owner);
+        make_directory("plain", 0755, caller);
+        make_directory("home", 0755, caller);
+        make_file("home/victim.mif", victim_text, caller, 0644);
+        make_file("home/data.hex", "", caller, 0644);
+        make_file(c.directory + "/prog.hex", first_input, caller, 0644);
+        for (const tree_entry& entry : c.entries) {
+            const uid_t uid = uid_of(entry.by);
+            if (entry.link_to == nullptr) {
+                make_file(entry.name, planted_text, uid, 0666);
+            } else if (entry.hard) {
+                ASSERT_EQ(link(path(entry.link_to).c_str(), path(entry.name).c_str()), 0) << entry.name;
+            } else {
+                ASSERT_EQ(symlink(entry.link_to, path(entry.name).c_str()), 0) << entry.name;
+                ASSERT_EQ(lchown(path(entry.name).c_str(), uid, uid), 0) << entry.name;
+            }
+        }
+    }
+
+    void run_table()
+    {
+        for (const shared_case& c : shared_cases) {
+            SCOPED_TRACE(std::string(c.what) + ", run as uid " + std::to_string(caller));
+            build_tree(c);
+            if (HasFatalFailure()) {
+                return;
+            }
+            auto expected_files = snapshot(tree);
+            run_options options;
+            options.directory = tree;
+            if (caller != 0) {
+                options.before_exec = become_unprivileged_user;
+            }
+            const program_result result = run_orvane({c.directory + "/prog.hex", "home/data.hex"}, options);
+
+            const std::string output = c.directory + "/prog.mif";
+            const std::string converting =
+                "Converting '" + c.directory + "/prog.hex'+'home/data.hex' to '" + output + "'...";
+            if (c.written == nullptr) {
+                EXPECT_EQ(result.output, converting + "\nError: Can't create file `" + output + "`.\n");
+                EXPECT_EQ(result.status, 255);
+            } else {
+                EXPECT_EQ(result.output, converting + "   Done!\n");
+                EXPECT_EQ(result.status, 0);
+                expected_files[c.written] = mif_of_first_input();
+            }
+            EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
+        }
+    }
+
+    std::string tree = make_scratch_directory();
+    uid_t caller = 0;
+};
+
+TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsRoot)
+{
+    if (on_windows()) {
+        GTEST_SKIP() << no_links_on_windows;
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << needs_root;
+    }
+    caller = 0;
+    run_table();
+}
+
+TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsAnUnprivilegedUser)
+{
+    if (on_windows()) {
+        GTEST_SKIP() << no_links_on_windows;
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << needs_root;
+    }
+    caller = unprivileged_user;
+    ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
+    const std::string blocked = unprivileged_user_blocked(tree);
+    if (!blocked.empty()) {
+        GTEST_SKIP() << blocked;
+    }
+    run_table();
+}
+
+// The names of the temporary are predictable: .orvane-<pid>-<n>.tmp beside
+// the output, n from 0 to 99. Another user may take them all before a run
+// starts: with links to a file, links to a missing name, and files. The run's
+// own process takes them here, after fork and before exec, which keeps the
+// process id. No taken name may be written, followed or removed; the run uses
+// a free one or fails as it would where it cannot create a file.
+TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
+{
+    if (on_windows()) {
+        GTEST_SKIP() << "the Windows program under Wine has a process id of its own, so the names it will use "
+                        "cannot be taken before it starts; Windows has no symbolic links for it to follow either";
+    }
+    constexpr int temporary_names = 100;
+    const struct {
+        const char* what;
+        int taken; // names 0 to taken - 1
+        bool done;
+    } cases[] = {
+        {"every name taken", temporary_names, false},
+        {"all names but the last taken", temporary_names - 1, true},
+        {"the first name taken", 1, true},
+    };
+    const auto taken_names = [](pid_t pid, int count) {
+        std::map<std::string, std::string> entries;
+        for (int n = 0; n < count; ++n) {
+            const std::string name = "out/.orvane-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
+            entries[name] = n % 3 == 0   ? "<link to ../home/victim.mif>"
+                            : n % 3 == 1 ? "<link to ../home/created-" + std::to_string(n) + ".mif>"
+                                         : planted_text;
+        }
+        return entries;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_tree(tree);
+        ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(path("out").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(path("home").c_str(), 0700), 0);
+        write_file(path("home/victim.mif"), victim_text);
+        write_file(path("out/prog.hex"), first_input);
+        write_file(path("out/data.hex"), "");
+        auto expected_files = snapshot(tree);
+
+        run_options options;
+        options.directory = path("out");
+        const std::string root = tree;
+        options.before_exec = [&taken_names, root, count = c.taken] {
+            for (const auto& [name, entry] : taken_names(getpid(), count)) {
+                const std::string link_prefix = "<link to ";
+                const std::string full_name = root + "/" + name;
+                if (entry.rfind(link_prefix, 0) == 0) {
+                    const std::string target = entry.substr(link_prefix.size(), entry.size() - link_prefix.size() - 1);
+                    symlink(target.c_str(), full_name.c_str());
+                } else {
+                    write_file(full_name, entry);
+                }
+            }
+        };
+        const started_run run = start_orvane({"prog.hex", "data.hex"}, options);
+        ASSERT_GT(run.pid, 0);
+        const program_result result = finish_orvane(run);
+
+        const std::string converting = "Converting 'prog.hex'+'data.hex' to 'prog.mif'...";
+        EXPECT_EQ(result.output, converting + (c.done ? "   Done!\n" : "\nError: Can't create file `prog.mif`.\n"));
+        EXPECT_EQ(result.status, c.done ? 0 : 255);
+        for (const auto& entry : taken_names(run.pid, c.taken)) {
+            expected_files.insert(entry);
+        }
+        if (c.done) {
+            expected_files["out/prog.mif"] = mif_of_first_input();
+        }
+        EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
+    }
+}
+
+} // namespace
