@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <grp.h>
 #include <map>
 #include <string>
@@ -243,11 +244,24 @@ TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsAnUnprivileged
     }
     caller = unprivileged_user;
     ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
+    // The build may sit where that user cannot go (under /root, say): the
+    // user runs a copy of the binary from a directory anyone may enter.
+    const std::string binary_directory = make_scratch_directory();
+    const std::string binary = binary_directory + "/orvane";
+    write_file(binary, read_file(orvane_binary()));
+    ASSERT_EQ(chmod(binary_directory.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
+    const std::string configured_binary = std::getenv("ORVANE_TEST_BINARY") ? std::getenv("ORVANE_TEST_BINARY") : "";
+    setenv("ORVANE_TEST_BINARY", binary.c_str(), 1);
     const std::string blocked = unprivileged_user_blocked(tree);
+    if (blocked.empty()) {
+        run_table();
+    }
+    setenv("ORVANE_TEST_BINARY", configured_binary.c_str(), 1);
+    remove_tree(binary_directory);
     if (!blocked.empty()) {
         GTEST_SKIP() << blocked;
     }
-    run_table();
 }
 
 // The names of the temporary are predictable: .orvane-<pid>-<n>.tmp beside
