@@ -33,6 +33,8 @@
 #include "hex/load_hex_file.h"
 
 #include "hex/hex_decode.h"
+#include "hex/hex_text.h"
+#include "hex/hex_text_avx2.h"
 #include "hex/piece_reader.h"
 
 #include <cstdint>
@@ -138,23 +140,11 @@ bool is_data_type(std::uint8_t type)
            type != type_start_linear;
 }
 
-// Records of 16 to 32 data bytes, the sizes toolchains write, are copied with
-// two overlapping 16-byte moves rather than a library call for each record.
-void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
-{
-    if (count >= 16 && count <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + count - 16, from + count - 16, 16);
-    } else {
-        std::memcpy(to, from, count);
-    }
-}
-
 void store_data(load_state& state, const record_fields& fields)
 {
     const std::uint32_t first = (state.upper + fields.address) & image_address_mask;
     const std::size_t stored = first + fields.count <= image_size ? fields.count : image_size - first;
-    copy_bytes(state.image.data() + first, fields.bytes + data_in_bytes, stored);
+    copy_decoded_bytes(state.image.data() + first, fields.bytes + data_in_bytes, stored);
 }
 
 // A data record's bytes are stored before its checksum is tested, so a failing
@@ -177,14 +167,52 @@ record_outcome apply_record(load_state& state, const record_fields& fields)
     return record_ok;
 }
 
-// Handles the piece at text and moves the reader past it.
-record_outcome handle_piece(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
+// The ordinary record: hex digits only, type 00, the line end (LF or CR LF)
+// right after the checksum, a checksum that sums to zero, and data that fits
+// in the image. Its data goes straight into the image; the length of its piece
+// is returned, or 0 for any other record. A record that fails the checksum
+// test here has already stored its bytes, exactly the bytes the general
+// decoding then stores again before it reports the checksum.
+template <typename hex_store>
+std::size_t store_ordinary_record(load_state& state, const hex_store& path, const char* record, std::size_t limit)
+{
+    if (limit <= record_length(0)) {
+        return 0;
+    }
+    const std::uint16_t count = hex_pair_entry(record + 1);
+    const std::size_t length = record_length(count);
+    if ((count & hex_pair_not_digits) != 0 || length >= limit) {
+        return 0;
+    }
+    const std::size_t line_feed = record[length] == '\r' ? length + 1 : length;
+    if (line_feed >= limit || record[line_feed] != '\n') {
+        return 0;
+    }
+    const std::uint16_t address_high = hex_pair_entry(record + 3);
+    const std::uint16_t address_low = hex_pair_entry(record + 5);
+    const std::uint16_t type = hex_pair_entry(record + 7);
+    const std::uint16_t checksum = hex_pair_entry(record + length - 2);
+    if (type != 0 || ((address_high | address_low | checksum) & hex_pair_not_digits) != 0) {
+        return 0;
+    }
+    const std::uint32_t first = (state.upper + (address_high << 8U | address_low)) & image_address_mask;
+    if (first + count > image_size) {
+        return 0;
+    }
+    const long data_sum = store_hex_text(path, record + type_field_end, count, state.image.data() + first);
+    if (data_sum < 0 || ((count + address_high + address_low + checksum + static_cast<unsigned long>(data_sum)) & 0xFFU) != 0) {
+        return 0;
+    }
+    return line_feed + 1;
+}
+
+// Handles a record that is not an ordinary one, in the piece at text, and
+// moves the reader past the piece. Records of plain hex digits are decoded at
+// once, any others a pair at a time, whatever their characters. It stays out of
+// the loops that call it, which are thus left the registers.
+__attribute__((noinline)) record_outcome handle_other_record(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
 {
     record_fields fields;
-    if (text[0] != ':') {
-        take_piece(reader, piece_length(text, limit, 0));
-        return record_ok;
-    }
     const std::size_t plain_length = decode_plain_record(text, limit, fields);
     const std::size_t length = piece_length(text, limit, plain_length);
     take_piece(reader, length);
@@ -198,16 +226,33 @@ record_outcome handle_piece(load_state& state, piece_reader& reader, const char*
     return apply_record(state, fields);
 }
 
-int load_stream(std::FILE* stream, const char* name, memory_image& image)
+// Handles the piece at text and moves the reader past it.
+template <typename hex_store>
+record_outcome handle_piece(load_state& state, const hex_store& path, piece_reader& reader, const char* text,
+                            std::size_t limit)
 {
-    static piece_reader reader; // 64 KiB: kept off the stack
-    start_piece_reader(reader, stream);
+    if (text[0] != ':') {
+        take_piece(reader, piece_length(text, limit, 0));
+        return record_ok;
+    }
+    // The ordinary record, decoded at once.
+    if (const std::size_t length = store_ordinary_record(state, path, text, limit)) {
+        take_piece(reader, length);
+        return record_ok;
+    }
+    // Anything else, as before.
+    return handle_other_record(state, reader, text, limit);
+}
+
+template <typename hex_store>
+int load_stream(const hex_store& path, piece_reader& reader, const char* name, memory_image& image)
+{
     load_state state{image, 0};
     long long line = 0;
     const char* text = nullptr;
     while (const std::size_t limit = peek_piece(reader, text)) {
         ++line;
-        switch (handle_piece(state, reader, text, limit)) {
+        switch (handle_piece(state, path, reader, text, limit)) {
         case record_ok:
             break;
         case record_end_of_file:
@@ -220,11 +265,32 @@ int load_stream(std::FILE* stream, const char* name, memory_image& image)
             return -1;
         }
     }
-    if (std::ferror(stream) != 0) {
+    if (std::ferror(reader.stream) != 0) {
         std::printf("ERROR: Could not read file '%s' after line %lld\r\n", name, line);
         return -1;
     }
     return 0;
+}
+
+#if ORVANE_HEX_TEXT_AVX2
+// The whole loop compiled for AVX2, everything it calls taken into it, so that
+// the decoding's constants stay in registers from one record to the next.
+ORVANE_AVX2 __attribute__((flatten)) int load_stream_avx2(piece_reader& reader, const char* name, memory_image& image)
+{
+    return load_stream(make_avx2_hex_store(), reader, name, image);
+}
+#endif
+
+int load_stream_by_chosen_path(std::FILE* stream, const char* name, memory_image& image)
+{
+    static piece_reader reader; // 64 KiB: kept off the stack
+    start_piece_reader(reader, stream);
+#if ORVANE_HEX_TEXT_AVX2
+    if (avx2_hex_text_chosen()) {
+        return load_stream_avx2(reader, name, image);
+    }
+#endif
+    return load_stream(portable_hex_store{}, reader, name, image);
 }
 
 } // namespace
@@ -239,7 +305,7 @@ int load_hex_file(const char* name, memory_image& image)
     // The loader reads in blocks of its own; a stream buffer would only copy
     // every byte once more on the way.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    const int status = load_stream(stream, name, image);
+    const int status = load_stream_by_chosen_path(stream, name, image);
     std::fclose(stream);
     return status;
 }
