@@ -4,7 +4,14 @@
 #include "hex/hex_text_sse2.h"
 
 #if ORVANE_HEX_TEXT_AVX2
+// The header is written in C, whose name for bool g++ knows and clang++ not.
+#if defined(__clang__)
+#define _Bool bool // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 long decode_hex_text(const char* text, std::size_t count, std::uint8_t* out)

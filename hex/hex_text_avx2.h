@@ -103,6 +103,11 @@ ORVANE_AVX2 long decode_hex_text_avx2(const avx2_hex_store& k, const char* text,
 ORVANE_AVX2 long store_hex_text_avx2_steps(const avx2_hex_store& k, const char* text, std::size_t count,
                                            std::uint8_t* out);
 
+// The same two for callers that are not compiled for AVX2 (the tests): they
+// make the constants at every call.
+long decode_hex_text_avx2(const char* text, std::size_t count, std::uint8_t* out);
+long store_hex_text_avx2(const char* text, std::size_t count, std::uint8_t* out);
+
 // store_hex_text's twin. The 32-byte record, the size toolchains write most,
 // has a case of its own: one step, no masks, nothing read past its data, and
 // its bytes stored straight to out once they are known to be digits.
