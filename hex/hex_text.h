@@ -37,8 +37,16 @@ inline void copy_decoded_bytes(std::uint8_t* to, const std::uint8_t* from, std::
 // As decode_hex_text, but it writes exactly count bytes at out, and nothing at
 // all when a character is not a hex digit: out may be the memory image. It
 // still reads into the slack. The first argument picks the path: this one,
-// which needs nothing prepared, or the AVX2 path's (hex_text_avx2.h).
+// which needs nothing prepared, or the AVX2 path's (hex_text_avx2.h); a
+// caller makes it with make_hex_store.
 struct portable_hex_store {};
+template <typename hex_store>
+hex_store make_hex_store();
+template <>
+inline portable_hex_store make_hex_store<portable_hex_store>()
+{
+    return {};
+}
 long store_hex_text(const portable_hex_store& path, const char* text, std::size_t count, std::uint8_t* out);
 
 // The AVX2 path is compiled in on x86-64 Linux with a C library that tells

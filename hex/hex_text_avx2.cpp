@@ -53,12 +53,12 @@ ORVANE_AVX2 long store_hex_text_avx2_steps(const avx2_hex_store& k, const char* 
 
 ORVANE_AVX2 long decode_hex_text_avx2(const char* text, std::size_t count, std::uint8_t* out)
 {
-    return decode_hex_text_avx2(make_avx2_hex_store(), text, count, out);
+    return decode_hex_text_avx2(make_hex_store<avx2_hex_store>(), text, count, out);
 }
 
 ORVANE_AVX2 long store_hex_text_avx2(const char* text, std::size_t count, std::uint8_t* out)
 {
-    return store_hex_text(make_avx2_hex_store(), text, count, out);
+    return store_hex_text(make_hex_store<avx2_hex_store>(), text, count, out);
 }
 
 #endif

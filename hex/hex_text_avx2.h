@@ -13,8 +13,8 @@
 
 #define ORVANE_AVX2 __attribute__((target("avx2")))
 
-// The decoding's constants. The loader makes them once for a file and hands
-// them to every record, and the empty asm statements hide their values from
+// The decoding's constants. The loader makes them before its loops over
+// records and hands them to every record; the empty asm statements hide their values from
 // the compiler: seeing them, it would build each one again for every record
 // instead of holding it in a register.
 struct avx2_hex_store {
@@ -28,7 +28,8 @@ struct avx2_hex_store {
     __m256i zero;
 };
 
-ORVANE_AVX2 inline avx2_hex_store make_avx2_hex_store()
+template <>
+ORVANE_AVX2 inline avx2_hex_store make_hex_store<avx2_hex_store>()
 {
     avx2_hex_store store{_mm256_set1_epi8('0'), _mm256_set1_epi8(0x20), _mm256_set1_epi8('a'),
                          _mm256_set1_epi8(10),  _mm256_set1_epi8(6),    _mm256_set1_epi8(static_cast<char>(0xF0)),

@@ -172,16 +172,19 @@ record_outcome apply_record(load_state& state, const record_fields& fields)
 // in the image. Its data goes straight into the image; the length of its piece
 // is returned, or 0 for any other record. A record that fails the checksum
 // test here has already stored its bytes, exactly the bytes the general
-// decoding then stores again before it reports the checksum.
-template <typename hex_store>
+// decoding then stores again before it reports the checksum. With only_count
+// set, only records of that many data bytes are taken, and the compiler
+// decodes them without the code for other counts.
+template <typename hex_store, std::size_t only_count = 0>
 std::size_t store_ordinary_record(load_state& state, const hex_store& path, const char* record, std::size_t limit)
 {
     if (limit <= record_length(0)) {
         return 0;
     }
-    const std::uint16_t count = hex_pair_entry(record + 1);
+    const std::size_t count = only_count != 0 ? only_count : hex_pair_entry(record + 1);
     const std::size_t length = record_length(count);
-    if ((count & hex_pair_not_digits) != 0 || length >= limit) {
+    if ((only_count != 0 && hex_pair_entry(record + 1) != only_count) || (count & hex_pair_not_digits) != 0 ||
+        length >= limit) {
         return 0;
     }
     const std::size_t line_feed = record[length] == '\r' ? length + 1 : length;
@@ -244,13 +247,47 @@ record_outcome handle_piece(load_state& state, const hex_store& path, piece_read
     return handle_other_record(state, reader, text, limit);
 }
 
+// Ordinary records of 32 data bytes, the size toolchains write most, from the
+// reader's position on, one after another, as long as a whole piece is at
+// hand for each; returns how many it took. Their loop calls nothing, so the
+// compiler can hold the path's constants, made just before it, in registers
+// from one record to the next: a call would clobber every vector register.
 template <typename hex_store>
-int load_stream(const hex_store& path, piece_reader& reader, const char* name, memory_image& image)
+long long take_records_of_32_bytes(load_state& state, piece_reader& reader)
 {
+    constexpr std::uint16_t count_32 = 0x20;
+    long long taken = 0;
+    if (reader.end - reader.start < max_piece_length || hex_pair_entry(reader.block + reader.start + 1) != count_32) {
+        return taken;
+    }
+    const hex_store path = make_hex_store<hex_store>();
+    while (reader.end - reader.start >= max_piece_length) {
+        const std::size_t length =
+            store_ordinary_record<hex_store, count_32>(state, path, reader.block + reader.start, max_piece_length);
+        if (length == 0) {
+            break;
+        }
+        take_piece(reader, length);
+        ++taken;
+    }
+    return taken;
+}
+
+// Runs of 32-byte records are taken at once; every other piece, and the
+// records near the end of what has been read, one at a time.
+template <typename hex_store>
+int load_stream(piece_reader& reader, const char* name, memory_image& image)
+{
+    const hex_store path = make_hex_store<hex_store>();
     load_state state{image, 0};
     long long line = 0;
     const char* text = nullptr;
-    while (const std::size_t limit = peek_piece(reader, text)) {
+    for (;;) {
+        line += take_records_of_32_bytes<hex_store>(state, reader);
+        const std::size_t limit = peek_piece(reader, text);
+        if (limit == 0) {
+            break;
+        }
         ++line;
         switch (handle_piece(state, path, reader, text, limit)) {
         case record_ok:
@@ -277,7 +314,7 @@ int load_stream(const hex_store& path, piece_reader& reader, const char* name, m
 // the decoding's constants stay in registers from one record to the next.
 ORVANE_AVX2 __attribute__((flatten)) int load_stream_avx2(piece_reader& reader, const char* name, memory_image& image)
 {
-    return load_stream(make_avx2_hex_store(), reader, name, image);
+    return load_stream<avx2_hex_store>(reader, name, image);
 }
 #endif
 
@@ -290,7 +327,7 @@ int load_stream_by_chosen_path(std::FILE* stream, const char* name, memory_image
         return load_stream_avx2(reader, name, image);
     }
 #endif
-    return load_stream(portable_hex_store{}, reader, name, image);
+    return load_stream<portable_hex_store>(reader, name, image);
 }
 
 } // namespace

@@ -133,6 +133,16 @@ TEST_P(LoaderAgreement, OnAdversarialFiles)
     record_32_bad_checksum.back() = record_32_bad_checksum.back() == '0' ? '1' : '0';
     std::string record_32_stranger = record_32;
     record_32_stranger[40] = 'G';
+    // Runs of 32-byte records over several read blocks, as toolchains write
+    // them, with a failing record at their end: its line number counts them.
+    std::string run_lf;
+    std::string run_crlf;
+    for (unsigned i = 0; i < 3000; ++i) {
+        thirty_two[i % 32] = static_cast<std::uint8_t>(i);
+        const std::string record = hex_record(static_cast<std::uint16_t>(i * 32), 0x00, thirty_two);
+        run_lf += record + "\n";
+        run_crlf += record + "\r\n";
+    }
     const adversarial_case cases[] = {
         {"empty file", ""},
         {"colon alone", ":\n"},
@@ -174,6 +184,8 @@ TEST_P(LoaderAgreement, OnAdversarialFiles)
         {"32-byte record, CR and text after it", record_32 + "\r;\n" + record_32 + " \n" + bad_checksum + "\n"},
         {"32-byte record without a line end", record_32 + "\n" + record_32},
         {"32-byte record, CR at the file's end", record_32 + "\r"},
+        {"a long run of 32-byte records, LF, then a bad checksum", run_lf + record_32_bad_checksum + "\n"},
+        {"a long run of 32-byte records, CR LF, then a bad checksum", run_crlf + record_32_bad_checksum + "\r\n"},
     };
     for (const adversarial_case& c : cases) {
         expect_agreement(c.content, c.label);
