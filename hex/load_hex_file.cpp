@@ -203,7 +203,11 @@ std::size_t store_ordinary_record(load_state& state, const hex_store& path, cons
         return 0;
     }
     const long data_sum = store_hex_text(path, record + type_field_end, count, state.image.data() + first);
-    if (data_sum < 0 || ((count + address_high + address_low + checksum + static_cast<unsigned long>(data_sum)) & 0xFFU) != 0) {
+    if (data_sum < 0) {
+        return 0;
+    }
+    const std::size_t sum = count + address_high + address_low + checksum + static_cast<std::size_t>(data_sum);
+    if ((sum & 0xFFU) != 0) {
         return 0;
     }
     return line_feed + 1;
@@ -213,7 +217,8 @@ std::size_t store_ordinary_record(load_state& state, const hex_store& path, cons
 // moves the reader past the piece. Records of plain hex digits are decoded at
 // once, any others a pair at a time, whatever their characters. It stays out of
 // the loops that call it, which are thus left the registers.
-__attribute__((noinline)) record_outcome handle_other_record(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
+__attribute__((noinline)) record_outcome handle_other_record(load_state& state, piece_reader& reader,
+                                                             const char* text, std::size_t limit)
 {
     record_fields fields;
     const std::size_t plain_length = decode_plain_record(text, limit, fields);

@@ -104,9 +104,11 @@ TEST(HexText, DecodesLikeHexByteAtEveryLengthAndPosition)
                 }
                 ASSERT_EQ(sum, expected_sum(planted, count)) << path.name << ": count " << count;
                 for (std::size_t i = 0; i < count; ++i) {
-                    ASSERT_EQ(out[i], hex_byte(planted.data() + 2 * i)) << path.name << ": count " << count << ", byte " << i;
+                    ASSERT_EQ(out[i], hex_byte(planted.data() + 2 * i))
+                        << path.name << ": count " << count << ", byte " << i;
                 }
-                ASSERT_EQ(out[count + hex_text_write_slack], 0xEE) << path.name << ": count " << count << ": wrote past the slack";
+                ASSERT_EQ(out[count + hex_text_write_slack], 0xEE)
+                    << path.name << ": count " << count << ": wrote past the slack";
             }
         }
     }
