@@ -14,9 +14,9 @@
 #define ORVANE_AVX2 __attribute__((target("avx2")))
 
 // The decoding's constants. The loader makes them before its loops over
-// records and hands them to every record; the empty asm statements hide their values from
-// the compiler: seeing them, it would build each one again for every record
-// instead of holding it in a register.
+// records and hands them to every record. The empty asm statements hide their
+// values from the compiler: seeing them, it would build each one again for
+// every record instead of holding it in a register.
 struct avx2_hex_store {
     __m256i zero_character;
     __m256i case_bit;
