@@ -86,12 +86,17 @@ ORVANE_AVX2 inline avx2_step avx2_decode_step(const avx2_hex_store& k, const cha
     return step;
 }
 
+// The low 8 bits of a sum of bytes from the byte sums of its two halves.
+ORVANE_AVX2 inline long avx2_sum_of_halves(__m128i halves)
+{
+    return (_mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves))) & 0xFF;
+}
+
 // The low 8 bits of the sum of 32 bytes.
 ORVANE_AVX2 inline long avx2_sum(const avx2_hex_store& k, __m256i bytes)
 {
     const __m256i quarters = _mm256_sad_epu8(bytes, k.zero);
-    const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(quarters), _mm256_extracti128_si256(quarters, 1));
-    return (_mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves))) & 0xFF;
+    return avx2_sum_of_halves(_mm_add_epi64(_mm256_castsi256_si128(quarters), _mm256_extracti128_si256(quarters, 1)));
 }
 
 // decode_hex_pairs's result, in steps of 64 characters (hex_text_avx2.cpp). It
@@ -109,21 +114,36 @@ ORVANE_AVX2 long store_hex_text_avx2_steps(const avx2_hex_store& k, const char* 
 long decode_hex_text_avx2(const char* text, std::size_t count, std::uint8_t* out);
 long store_hex_text_avx2(const char* text, std::size_t count, std::uint8_t* out);
 
-// store_hex_text's twin. The 32-byte record, the size toolchains write most,
-// has a case of its own: one step, no masks, nothing read past its data, and
-// its bytes stored straight to out once they are known to be digits.
+// store_hex_text's twin. The records of 32 and 16 data bytes, the sizes
+// toolchains write, have cases of their own: one step, no masks, nothing read
+// past their data, and their bytes stored straight to out once they are known
+// to be digits.
 ORVANE_AVX2 inline long store_hex_text(const avx2_hex_store& k, const char* text, std::size_t count,
                                        std::uint8_t* out)
 {
-    if (count != 32) {
-        return store_hex_text_avx2_steps(k, text, count, out);
+    if (count == 32) {
+        const avx2_step step = avx2_decode_step(k, text);
+        if (!avx2_all_digits(k, _mm256_or_si256(step.check_low, step.check_high))) {
+            return -1;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), step.bytes);
+        return avx2_sum(k, step.bytes);
     }
-    const avx2_step step = avx2_decode_step(k, text);
-    if (!avx2_all_digits(k, _mm256_or_si256(step.check_low, step.check_high))) {
-        return -1;
+    if (count == 16) {
+        // The 16 pairs as 16-bit values, bytes 0-7 in the low half of the
+        // register and 8-15 in the high half; one pack of the halves.
+        __m256i check;
+        const __m256i values =
+            avx2_digit_values(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text)), check);
+        if (!avx2_all_digits(k, check)) {
+            return -1;
+        }
+        const __m256i pairs = _mm256_maddubs_epi16(values, k.pair_weights);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        return avx2_sum_of_halves(_mm_sad_epu8(bytes, _mm256_castsi256_si128(k.zero)));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), step.bytes);
-    return avx2_sum(k, step.bytes);
+    return store_hex_text_avx2_steps(k, text, count, out);
 }
 
 #endif

@@ -252,23 +252,19 @@ record_outcome handle_piece(load_state& state, const hex_store& path, piece_read
     return handle_other_record(state, reader, text, limit);
 }
 
-// Ordinary records of 32 data bytes, the size toolchains write most, from the
-// reader's position on, one after another, as long as a whole piece is at
-// hand for each; returns how many it took. Their loop calls nothing, so the
-// compiler can hold the path's constants, made just before it, in registers
-// from one record to the next: a call would clobber every vector register.
-template <typename hex_store>
-long long take_records_of_32_bytes(load_state& state, piece_reader& reader)
+// A run of ordinary records of count data bytes each, from the reader's
+// position on, as long as a whole piece is at hand for each; returns how many
+// it took. The loop calls nothing, so the compiler can hold the path's
+// constants, made just before it, in registers from one record to the next: a
+// call would clobber every vector register.
+template <typename hex_store, std::size_t count>
+long long take_run_of(load_state& state, piece_reader& reader)
 {
-    constexpr std::uint16_t count_32 = 0x20;
-    long long taken = 0;
-    if (reader.end - reader.start < max_piece_length || hex_pair_entry(reader.block + reader.start + 1) != count_32) {
-        return taken;
-    }
     const hex_store path = make_hex_store<hex_store>();
+    long long taken = 0;
     while (reader.end - reader.start >= max_piece_length) {
         const std::size_t length =
-            store_ordinary_record<hex_store, count_32>(state, path, reader.block + reader.start, max_piece_length);
+            store_ordinary_record<hex_store, count>(state, path, reader.block + reader.start, max_piece_length);
         if (length == 0) {
             break;
         }
@@ -278,7 +274,25 @@ long long take_records_of_32_bytes(load_state& state, piece_reader& reader)
     return taken;
 }
 
-// Runs of 32-byte records are taken at once; every other piece, and the
+// Runs of records of 32 or 16 data bytes, the sizes toolchains write, taken
+// at once; returns how many records it took.
+template <typename hex_store>
+long long take_ordinary_run(load_state& state, piece_reader& reader)
+{
+    if (reader.end - reader.start < max_piece_length) {
+        return 0;
+    }
+    switch (hex_pair_entry(reader.block + reader.start + 1)) {
+    case 0x20:
+        return take_run_of<hex_store, 0x20>(state, reader);
+    case 0x10:
+        return take_run_of<hex_store, 0x10>(state, reader);
+    default:
+        return 0;
+    }
+}
+
+// Runs of ordinary records are taken at once; every other piece, and the
 // records near the end of what has been read, one at a time.
 template <typename hex_store>
 int load_stream(piece_reader& reader, const char* name, memory_image& image)
@@ -288,7 +302,7 @@ int load_stream(piece_reader& reader, const char* name, memory_image& image)
     long long line = 0;
     const char* text = nullptr;
     for (;;) {
-        line += take_records_of_32_bytes<hex_store>(state, reader);
+        line += take_ordinary_run<hex_store>(state, reader);
         const std::size_t limit = peek_piece(reader, text);
         if (limit == 0) {
             break;

@@ -133,15 +133,19 @@ TEST_P(LoaderAgreement, OnAdversarialFiles)
     record_32_bad_checksum.back() = record_32_bad_checksum.back() == '0' ? '1' : '0';
     std::string record_32_stranger = record_32;
     record_32_stranger[40] = 'G';
-    // Runs of 32-byte records over several read blocks, as toolchains write
-    // them, with a failing record at their end: its line number counts them.
+    // Runs of 32- and 16-byte records over several read blocks, as toolchains
+    // write them, with a failing record at their end: its line number counts
+    // them.
     std::string run_lf;
     std::string run_crlf;
+    std::string run_16;
     for (unsigned i = 0; i < 3000; ++i) {
         thirty_two[i % 32] = static_cast<std::uint8_t>(i);
         const std::string record = hex_record(static_cast<std::uint16_t>(i * 32), 0x00, thirty_two);
         run_lf += record + "\n";
         run_crlf += record + "\r\n";
+        const std::vector<std::uint8_t> sixteen(thirty_two.begin() + 16, thirty_two.end());
+        run_16 += hex_record(static_cast<std::uint16_t>(i * 16), 0x00, sixteen) + (i % 2 == 0 ? "\n" : "\r\n");
     }
     const adversarial_case cases[] = {
         {"empty file", ""},
@@ -186,6 +190,8 @@ TEST_P(LoaderAgreement, OnAdversarialFiles)
         {"32-byte record, CR at the file's end", record_32 + "\r"},
         {"a long run of 32-byte records, LF, then a bad checksum", run_lf + record_32_bad_checksum + "\n"},
         {"a long run of 32-byte records, CR LF, then a bad checksum", run_crlf + record_32_bad_checksum + "\r\n"},
+        {"a long run of 16-byte records, then a bad checksum", run_16 + record_32_bad_checksum + "\n"},
+        {"runs of 16- and 32-byte records in turn", run_16 + run_lf + run_16 + data_record + "\n" + run_crlf},
     };
     for (const adversarial_case& c : cases) {
         expect_agreement(c.content, c.label);
