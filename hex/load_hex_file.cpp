@@ -39,7 +39,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -215,10 +214,8 @@ std::size_t store_ordinary_record(load_state& state, const hex_store& path, cons
 
 // Handles a record that is not an ordinary one, in the piece at text, and
 // moves the reader past the piece. Records of plain hex digits are decoded at
-// once, any others a pair at a time, whatever their characters. It stays out of
-// the loops that call it, which are thus left the registers.
-__attribute__((noinline)) record_outcome handle_other_record(load_state& state, piece_reader& reader,
-                                                             const char* text, std::size_t limit)
+// once, any others a pair at a time, whatever their characters.
+record_outcome handle_other_record(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
 {
     record_fields fields;
     const std::size_t plain_length = decode_plain_record(text, limit, fields);
@@ -329,8 +326,9 @@ int load_stream(piece_reader& reader, const char* name, memory_image& image)
 }
 
 #if ORVANE_HEX_TEXT_AVX2
-// The whole loop compiled for AVX2, everything it calls taken into it, so that
-// the decoding's constants stay in registers from one record to the next.
+// The loader's loop compiled for AVX2. Its functions are templates compiled
+// for every processor; taken into this function (flatten), they are compiled
+// for AVX2 too, and the AVX2 decoding can be taken into them in turn.
 ORVANE_AVX2 __attribute__((flatten)) int load_stream_avx2(piece_reader& reader, const char* name, memory_image& image)
 {
     return load_stream<avx2_hex_store>(reader, name, image);
