@@ -150,7 +150,9 @@ TEST(HexText, StoresAllBytesOrNone)
     }
 }
 
-// The test switch turns the AVX2 path off, and gives the choice back.
+// The test switch turns the AVX2 path off, and gives the choice back. On a
+// processor without AVX2 the test shows as skipped, so a log tells that the
+// vector path went untested there.
 TEST(HexText, TheTestSwitchForcesThePathForEveryProcessor)
 {
     const bool chosen = avx2_hex_text_chosen();
@@ -158,6 +160,9 @@ TEST(HexText, TheTestSwitchForcesThePathForEveryProcessor)
     EXPECT_FALSE(avx2_hex_text_chosen());
     allow_avx2_hex_text(true);
     EXPECT_EQ(avx2_hex_text_chosen(), chosen);
+    if (!chosen) {
+        GTEST_SKIP() << "no AVX2 path here: the tests ran the path for every processor only";
+    }
 }
 
 } // namespace
