@@ -1,7 +1,7 @@
 // The fast loader against the line-at-a-time model: on random and adversarial
 // files both must leave the same image, return the same status and print the
-// same message, line number included. Every test runs twice: with the AVX2
-// path where the processor has it, and with the path for every processor.
+// same message, line number included. Every loader test runs twice: with the
+// AVX2 path where the processor has it, and with the path for every processor.
 
 #include "hex/hex_text.h"
 #include "hex/load_hex_file.h"
@@ -358,9 +358,17 @@ TEST_P(LoaderAgreement, ReadsStandardInput)
     EXPECT_EQ(actual.image[0x12], 0xEE);
 }
 
-// The whole program with a named pipe as the first input and /dev/null as the
-// second: the pipe's records make the output, the empty device adds nothing.
-TEST_P(LoaderAgreement, ProgramConvertsANamedPipeAndDevNull)
+// The whole program, which chooses its path by the processor alone.
+class ProgramAgreement : public testing::Test {
+protected:
+    void TearDown() override { remove_tree(directory); }
+
+    std::string directory = make_scratch_directory();
+};
+
+// A named pipe as the first input and /dev/null as the second: the pipe's
+// records make the output, the empty device adds nothing.
+TEST_F(ProgramAgreement, ConvertsANamedPipeAndDevNull)
 {
     file_maker maker{std::mt19937(11), 0};
     const std::string content = maker.clean_file(2000);
