@@ -33,7 +33,7 @@ inline std::uint16_t hex_pair_entry(const char* p)
 // at a time, and returns the low 8 bits of the sum of those bytes (all a
 // record checksum needs) if every character is a hex digit of either case;
 // otherwise returns -1, and out holds nothing of use. The portable way; the
-// vector paths in hex_text_*.cpp and hex_text_avx2.h must give the same.
+// vector paths in hex_text_sse2.h and hex_text_avx2.h must give the same.
 long decode_hex_pairs(const char* text, std::size_t count, std::uint8_t* out);
 
 #endif

@@ -23,7 +23,8 @@ long decode_hex_text(const char* text, std::size_t count, std::uint8_t* out)
 #endif
 }
 
-long store_hex_text(const portable_hex_store& /*path*/, const char* text, std::size_t count, std::uint8_t* out)
+#if !defined(__SSE2__)
+long store_hex_text(const baseline_hex_store& /*path*/, const char* text, std::size_t count, std::uint8_t* out)
 {
     std::uint8_t bytes[255 + hex_text_write_slack];
     const long sum = decode_hex_text(text, count, bytes);
@@ -32,6 +33,7 @@ long store_hex_text(const portable_hex_store& /*path*/, const char* text, std::s
     }
     return sum;
 }
+#endif
 
 namespace {
 

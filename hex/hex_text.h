@@ -4,10 +4,12 @@
 // Decoding a record's data, a run of hex text, in bulk, and the one place that
 // chooses how. Every way gives exactly what decode_hex_pairs (hex_decode.h)
 // gives:
-//   - SSE2, 32 characters a step (hex_text_sse2.cpp): every x86-64 processor
+//   - SSE2, 32 characters a step (hex_text_sse2.h): every x86-64 processor
 //     has it, so it is chosen while compiling; elsewhere decode_hex_pairs;
 //   - AVX2, 64 characters a step (hex_text_avx2.h): chosen at run time, where
 //     the processor has it and the system saves its registers.
+
+#include "hex/hex_text_sse2.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,18 +38,30 @@ inline void copy_decoded_bytes(std::uint8_t* to, const std::uint8_t* from, std::
 
 // As decode_hex_text, but it writes exactly count bytes at out, and nothing at
 // all when a character is not a hex digit: out may be the memory image. It
-// still reads into the slack. The first argument picks the path: this one,
-// which needs nothing prepared, or the AVX2 path's (hex_text_avx2.h); a
-// caller makes it with make_hex_store.
-struct portable_hex_store {};
+// still reads into the slack. Every path has its own store_hex_text, told
+// apart by the first argument, which holds what the path needs prepared
+// (constants, for the vector paths); a caller makes it with make_hex_store.
+//
+// baseline_hex_store is the path for every processor of this kind: SSE2 on
+// x86-64, a pair at a time elsewhere.
 template <typename hex_store>
 hex_store make_hex_store();
+#if defined(__SSE2__)
+using baseline_hex_store = sse2_hex_store;
 template <>
-inline portable_hex_store make_hex_store<portable_hex_store>()
+inline sse2_hex_store make_hex_store<sse2_hex_store>()
+{
+    return make_sse2_hex_store();
+}
+#else
+struct baseline_hex_store {};
+template <>
+inline baseline_hex_store make_hex_store<baseline_hex_store>()
 {
     return {};
 }
-long store_hex_text(const portable_hex_store& path, const char* text, std::size_t count, std::uint8_t* out);
+long store_hex_text(const baseline_hex_store& path, const char* text, std::size_t count, std::uint8_t* out);
+#endif
 
 // The AVX2 path is compiled in on x86-64 Linux with a C library that tells
 // which processor features it found (glibc 2.33 and later). The Windows build
@@ -64,8 +78,8 @@ long store_hex_text(const portable_hex_store& path, const char* text, std::size_
 // processor query: the C library has made its own at start-up.
 bool avx2_hex_text_chosen();
 
-// For tests and benchmarks only: false makes every load take the path
-// compiled for every processor, true gives the choice back to the processor.
+// For tests and benchmarks only: false makes every load take the baseline
+// path, true gives the choice back to the processor.
 void allow_avx2_hex_text(bool allowed);
 
 #endif

@@ -335,6 +335,12 @@ ORVANE_AVX2 __attribute__((flatten)) int load_stream_avx2(piece_reader& reader, 
 }
 #endif
 
+// The same for the baseline path (hex_text.h).
+__attribute__((flatten)) int load_stream_baseline(piece_reader& reader, const char* name, memory_image& image)
+{
+    return load_stream<baseline_hex_store>(reader, name, image);
+}
+
 int load_stream_by_chosen_path(std::FILE* stream, const char* name, memory_image& image)
 {
     static piece_reader reader; // 64 KiB: kept off the stack
@@ -344,7 +350,7 @@ int load_stream_by_chosen_path(std::FILE* stream, const char* name, memory_image
         return load_stream_avx2(reader, name, image);
     }
 #endif
-    return load_stream<portable_hex_store>(reader, name, image);
+    return load_stream_baseline(reader, name, image);
 }
 
 } // namespace

@@ -36,16 +36,16 @@ struct decoding_path {
     text_decoding store;  // writes exactly count bytes, or none
 };
 
-long store_portable(const char* text, std::size_t count, std::uint8_t* out)
+long store_baseline(const char* text, std::size_t count, std::uint8_t* out)
 {
-    return store_hex_text(portable_hex_store{}, text, count, out);
+    return store_hex_text(make_hex_store<baseline_hex_store>(), text, count, out);
 }
 
 std::vector<decoding_path> decoding_paths()
 {
     std::vector<decoding_path> paths = {
         {"pairs", decode_hex_pairs, nullptr},
-        {"compiled for every processor", decode_hex_text, store_portable},
+        {"baseline", decode_hex_text, store_baseline},
     };
 #if ORVANE_HEX_TEXT_AVX2
     if (avx2_hex_text_chosen()) {
