@@ -335,12 +335,14 @@ ORVANE_AVX2 __attribute__((flatten)) int load_stream_avx2(piece_reader& reader, 
 }
 #endif
 
-// The same for the baseline path (hex_text.h).
+// The loader's loop for the baseline path (hex_text.h), with everything it
+// calls taken into it as well, so that the runs of records call nothing.
 __attribute__((flatten)) int load_stream_baseline(piece_reader& reader, const char* name, memory_image& image)
 {
     return load_stream<baseline_hex_store>(reader, name, image);
 }
 
+// Each file is loaded by the path avx2_hex_text_chosen() names at its start.
 int load_stream_by_chosen_path(std::FILE* stream, const char* name, memory_image& image)
 {
     static piece_reader reader; // 64 KiB: kept off the stack
