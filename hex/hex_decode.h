@@ -29,15 +29,11 @@ inline std::uint16_t hex_pair_entry(const char* p)
     return hex_pair_table.of[first | static_cast<unsigned>(second) << 8];
 }
 
-// Decodes the 2 * count characters at text into count bytes at out, as
-// hex_byte would, and returns the low 8 bits of the sum of those bytes (all a
-// record checksum needs) if every character is a hex digit of either case.
-// Otherwise returns -1, and out holds nothing of use. It works in steps of 32
-// characters to 16 bytes, so it may read up to hex_text_read_slack characters
-// past the text (their values do not matter) and write up to
-// hex_text_write_slack bytes past out + count.
-constexpr std::size_t hex_text_read_slack = 32;
-constexpr std::size_t hex_text_write_slack = 16;
-long decode_hex_text(const char* text, std::size_t count, std::uint8_t* out);
+// Decodes the 2 * count characters at text into count bytes at out, one pair
+// at a time, and returns the low 8 bits of the sum of those bytes (all a
+// record checksum needs) if every character is a hex digit of either case;
+// otherwise returns -1, and out holds nothing of use. The portable way; the
+// vector paths in hex_text_sse2.h and hex_text_avx2.h must give the same.
+long decode_hex_pairs(const char* text, std::size_t count, std::uint8_t* out);
 
 #endif

@@ -33,11 +33,12 @@
 #include "hex/load_hex_file.h"
 
 #include "hex/hex_decode.h"
+#include "hex/hex_text.h"
+#include "hex/hex_text_avx2.h"
 #include "hex/piece_reader.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -138,23 +139,11 @@ bool is_data_type(std::uint8_t type)
            type != type_start_linear;
 }
 
-// Records of 16 to 32 data bytes, the sizes toolchains write, are copied with
-// two overlapping 16-byte moves rather than a library call for each record.
-void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
-{
-    if (count >= 16 && count <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + count - 16, from + count - 16, 16);
-    } else {
-        std::memcpy(to, from, count);
-    }
-}
-
 void store_data(load_state& state, const record_fields& fields)
 {
     const std::uint32_t first = (state.upper + fields.address) & image_address_mask;
     const std::size_t stored = first + fields.count <= image_size ? fields.count : image_size - first;
-    copy_bytes(state.image.data() + first, fields.bytes + data_in_bytes, stored);
+    copy_decoded_bytes(state.image.data() + first, fields.bytes + data_in_bytes, stored);
 }
 
 // A data record's bytes are stored before its checksum is tested, so a failing
@@ -177,14 +166,58 @@ record_outcome apply_record(load_state& state, const record_fields& fields)
     return record_ok;
 }
 
-// Handles the piece at text and moves the reader past it.
-record_outcome handle_piece(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
+// The ordinary record: hex digits only, type 00, the line end (LF or CR LF)
+// right after the checksum, a checksum that sums to zero, and data that fits
+// in the image. Its data goes straight into the image; the length of its piece
+// is returned, or 0 for any other record. A record that fails the checksum
+// test here has already stored its bytes, exactly the bytes the general
+// decoding then stores again before it reports the checksum. With only_count
+// set, only records of that many data bytes are taken, and the compiler
+// decodes them without the code for other counts.
+template <typename hex_store, std::size_t only_count = 0>
+std::size_t store_ordinary_record(load_state& state, const hex_store& path, const char* record, std::size_t limit)
+{
+    if (limit <= record_length(0)) {
+        return 0;
+    }
+    const std::size_t count = only_count != 0 ? only_count : hex_pair_entry(record + 1);
+    const std::size_t length = record_length(count);
+    if ((only_count != 0 && hex_pair_entry(record + 1) != only_count) || (count & hex_pair_not_digits) != 0 ||
+        length >= limit) {
+        return 0;
+    }
+    const std::size_t line_feed = record[length] == '\r' ? length + 1 : length;
+    if (line_feed >= limit || record[line_feed] != '\n') {
+        return 0;
+    }
+    const std::uint16_t address_high = hex_pair_entry(record + 3);
+    const std::uint16_t address_low = hex_pair_entry(record + 5);
+    const std::uint16_t type = hex_pair_entry(record + 7);
+    const std::uint16_t checksum = hex_pair_entry(record + length - 2);
+    if (type != 0 || ((address_high | address_low | checksum) & hex_pair_not_digits) != 0) {
+        return 0;
+    }
+    const std::uint32_t first = (state.upper + (address_high << 8U | address_low)) & image_address_mask;
+    if (first + count > image_size) {
+        return 0;
+    }
+    const long data_sum = store_hex_text(path, record + type_field_end, count, state.image.data() + first);
+    if (data_sum < 0) {
+        return 0;
+    }
+    const std::size_t sum = count + address_high + address_low + checksum + static_cast<std::size_t>(data_sum);
+    if ((sum & 0xFFU) != 0) {
+        return 0;
+    }
+    return line_feed + 1;
+}
+
+// Handles a record that is not an ordinary one, in the piece at text, and
+// moves the reader past the piece. Records of plain hex digits are decoded at
+// once, any others a pair at a time, whatever their characters.
+record_outcome handle_other_record(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
 {
     record_fields fields;
-    if (text[0] != ':') {
-        take_piece(reader, piece_length(text, limit, 0));
-        return record_ok;
-    }
     const std::size_t plain_length = decode_plain_record(text, limit, fields);
     const std::size_t length = piece_length(text, limit, plain_length);
     take_piece(reader, length);
@@ -198,16 +231,81 @@ record_outcome handle_piece(load_state& state, piece_reader& reader, const char*
     return apply_record(state, fields);
 }
 
-int load_stream(std::FILE* stream, const char* name, memory_image& image)
+// Handles the piece at text and moves the reader past it.
+template <typename hex_store>
+record_outcome handle_piece(load_state& state, const hex_store& path, piece_reader& reader, const char* text,
+                            std::size_t limit)
 {
-    static piece_reader reader; // 64 KiB: kept off the stack
-    start_piece_reader(reader, stream);
+    if (text[0] != ':') {
+        take_piece(reader, piece_length(text, limit, 0));
+        return record_ok;
+    }
+    // The ordinary record, decoded at once.
+    if (const std::size_t length = store_ordinary_record(state, path, text, limit)) {
+        take_piece(reader, length);
+        return record_ok;
+    }
+    // Anything else, as before.
+    return handle_other_record(state, reader, text, limit);
+}
+
+// A run of ordinary records of count data bytes each, from the reader's
+// position on, as long as a whole piece is at hand for each; returns how many
+// it took. The loop calls nothing, so the compiler can hold the path's
+// constants, made just before it, in registers from one record to the next: a
+// call would clobber every vector register.
+template <typename hex_store, std::size_t count>
+long long take_run_of(load_state& state, piece_reader& reader)
+{
+    const hex_store path = make_hex_store<hex_store>();
+    long long taken = 0;
+    while (reader.end - reader.start >= max_piece_length) {
+        const std::size_t length =
+            store_ordinary_record<hex_store, count>(state, path, reader.block + reader.start, max_piece_length);
+        if (length == 0) {
+            break;
+        }
+        take_piece(reader, length);
+        ++taken;
+    }
+    return taken;
+}
+
+// Runs of records of 32 or 16 data bytes, the sizes toolchains write, taken
+// at once; returns how many records it took.
+template <typename hex_store>
+long long take_ordinary_run(load_state& state, piece_reader& reader)
+{
+    if (reader.end - reader.start < max_piece_length) {
+        return 0;
+    }
+    switch (hex_pair_entry(reader.block + reader.start + 1)) {
+    case 0x20:
+        return take_run_of<hex_store, 0x20>(state, reader);
+    case 0x10:
+        return take_run_of<hex_store, 0x10>(state, reader);
+    default:
+        return 0;
+    }
+}
+
+// Runs of ordinary records are taken at once; every other piece, and the
+// records near the end of what has been read, one at a time.
+template <typename hex_store>
+int load_stream(piece_reader& reader, const char* name, memory_image& image)
+{
+    const hex_store path = make_hex_store<hex_store>();
     load_state state{image, 0};
     long long line = 0;
     const char* text = nullptr;
-    while (const std::size_t limit = peek_piece(reader, text)) {
+    for (;;) {
+        line += take_ordinary_run<hex_store>(state, reader);
+        const std::size_t limit = peek_piece(reader, text);
+        if (limit == 0) {
+            break;
+        }
         ++line;
-        switch (handle_piece(state, reader, text, limit)) {
+        switch (handle_piece(state, path, reader, text, limit)) {
         case record_ok:
             break;
         case record_end_of_file:
@@ -220,11 +318,41 @@ int load_stream(std::FILE* stream, const char* name, memory_image& image)
             return -1;
         }
     }
-    if (std::ferror(stream) != 0) {
+    if (std::ferror(reader.stream) != 0) {
         std::printf("ERROR: Could not read file '%s' after line %lld\r\n", name, line);
         return -1;
     }
     return 0;
+}
+
+#if ORVANE_HEX_TEXT_AVX2
+// The loader's loop compiled for AVX2. Its functions are templates compiled
+// for every processor; taken into this function (flatten), they are compiled
+// for AVX2 too, and the AVX2 decoding can be taken into them in turn.
+ORVANE_AVX2 __attribute__((flatten)) int load_stream_avx2(piece_reader& reader, const char* name, memory_image& image)
+{
+    return load_stream<avx2_hex_store>(reader, name, image);
+}
+#endif
+
+// The loader's loop for the baseline path (hex_text.h), with everything it
+// calls taken into it as well, so that the runs of records call nothing.
+__attribute__((flatten)) int load_stream_baseline(piece_reader& reader, const char* name, memory_image& image)
+{
+    return load_stream<baseline_hex_store>(reader, name, image);
+}
+
+// Each file is loaded by the path avx2_hex_text_chosen() names at its start.
+int load_stream_by_chosen_path(std::FILE* stream, const char* name, memory_image& image)
+{
+    static piece_reader reader; // 64 KiB: kept off the stack
+    start_piece_reader(reader, stream);
+#if ORVANE_HEX_TEXT_AVX2
+    if (avx2_hex_text_chosen()) {
+        return load_stream_avx2(reader, name, image);
+    }
+#endif
+    return load_stream_baseline(reader, name, image);
 }
 
 } // namespace
@@ -239,7 +367,7 @@ int load_hex_file(const char* name, memory_image& image)
     // The loader reads in blocks of its own; a stream buffer would only copy
     // every byte once more on the way.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    const int status = load_stream(stream, name, image);
+    const int status = load_stream_by_chosen_path(stream, name, image);
     std::fclose(stream);
     return status;
 }

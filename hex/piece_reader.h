@@ -1,7 +1,7 @@
 #ifndef ORVANE_HEX_PIECE_READER_H
 #define ORVANE_HEX_PIECE_READER_H
 
-#include "hex/hex_decode.h"
+#include "hex/hex_text.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -150,6 +150,26 @@ TEST_F(Conversion, LoadsOneFileGivenTwice)
     EXPECT_EQ(read_file(directory + "/data.mif"), as_written(expected_mif(image)));
 }
 
+// Where both inputs give a byte, the run keeps the second input's, in either
+// order; bytes that only one input gives stay whichever comes first.
+TEST_F(Conversion, KeepsTheSecondInputsByteWhereBothGiveOne)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        std::uint8_t at_0;
+        const char* written;
+    } orders[] = {{"prog.hex", "data.hex", 0x99, "prog.mif"}, {"data.hex", "prog.hex", 0x41, "data.mif"}};
+    for (const auto& order : orders) {
+        const program_result result = run_orvane({order.first, order.second}, {directory, "", RLIM_INFINITY});
+        EXPECT_EQ(result.status, 0) << order.first << " then " << order.second;
+        memory_image image = merged_image();
+        image[0] = order.at_0;
+        EXPECT_EQ(read_file(directory + "/" + order.written), as_written(expected_mif(image)))
+            << order.first << " then " << order.second;
+    }
+}
+
 // Under Wine the program sees the Windows form of the path of the file it runs
 // (Z:\...\tools\conv.exe), so there the binary is copied under each name.
 TEST_F(Conversion, TakesTheProgramNameFromTheInvocationPath)

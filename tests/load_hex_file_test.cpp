@@ -84,6 +84,14 @@ TEST_F(LoadHexFile, AddressRecordsSetTheUpperAddressAndStartRecordsStoreNothing)
          {{0x410, 0x22}}},
         {"segment address wraps past the image", hex_record(0, 0x02, {0x03, 0xFF}) + "\n" + hex_record(0x0020, 0, {0x33}) + "\n",
          {{(0x3FF0 + 0x20) & 0x3FFF, 0x33}}},
+        {"linear address replaces an earlier segment address",
+         hex_record(0, 0x02, {0x01, 0x00}) + "\n" + hex_record(0, 0x04, {0x00, 0x00}) + "\n" +
+             hex_record(0x0010, 0, {0x66}) + "\n",
+         {{0x10, 0x66}}},
+        {"segment address replaces an earlier linear address",
+         hex_record(0, 0x04, {0x00, 0x01}) + "\n" + hex_record(0, 0x02, {0x01, 0x00}) + "\n" +
+             hex_record(0x0010, 0, {0x67}) + "\n",
+         {{0x1010, 0x67}}},
         {"short address record changes nothing", hex_record(0, 0x02, {0x40}) + "\n" + hex_record(0x0010, 0, {0x44}) + "\n",
          {{0x10, 0x44}}},
         {"start linear address after data", record_41_at_0 + ":0400000500000100F6\n", {{0, 0x41}}},

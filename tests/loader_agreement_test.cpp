@@ -1,7 +1,9 @@
 // The fast loader against the line-at-a-time model: on random and adversarial
 // files both must leave the same image, return the same status and print the
-// same message, line number included.
+// same message, line number included. Every loader test runs twice: with the
+// AVX2 path where the processor has it, and with the path for every processor.
 
+#include "hex/hex_text.h"
 #include "hex/load_hex_file.h"
 #include "support/line_model.h"
 #include "support/run_program.h"
@@ -82,12 +84,20 @@ memory_image random_image(std::mt19937& random)
     return image;
 }
 
-class LoaderAgreement : public testing::Test {
+class LoaderAgreement : public testing::TestWithParam<bool> {
 protected:
     // The tests write into named pipes: a reader that stops early must fail an
     // assertion, not end the test program by SIGPIPE without a message.
-    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
-    void TearDown() override { remove_tree(directory); }
+    void SetUp() override
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        allow_avx2_hex_text(GetParam());
+    }
+    void TearDown() override
+    {
+        allow_avx2_hex_text(true);
+        remove_tree(directory);
+    }
 
     void expect_agreement(const std::string& content, const std::string& label, const memory_image& start = {})
     {
@@ -114,12 +124,35 @@ struct adversarial_case {
     std::string content;
 };
 
-TEST_F(LoaderAgreement, OnAdversarialFiles)
+TEST_P(LoaderAgreement, OnAdversarialFiles)
 {
     const std::string data_record = hex_record(0x0010, 0x00, {0x11, 0x22, 0x33, 0x44}); // 17 characters
     const std::string full_record = hex_record(0x3F80, 0x00, std::vector<std::uint8_t>(255, 0xA5));
     std::string bad_checksum = data_record;
     bad_checksum.back() = bad_checksum.back() == '0' ? '1' : '0';
+    std::vector<std::uint8_t> thirty_two(32);
+    for (std::size_t i = 0; i < thirty_two.size(); ++i) {
+        thirty_two[i] = static_cast<std::uint8_t>(0x9E + 7 * i);
+    }
+    const std::string record_32 = hex_record(0x0200, 0x00, thirty_two);
+    std::string record_32_bad_checksum = record_32;
+    record_32_bad_checksum.back() = record_32_bad_checksum.back() == '0' ? '1' : '0';
+    std::string record_32_stranger = record_32;
+    record_32_stranger[40] = 'G';
+    // Runs of 32- and 16-byte records over several read blocks, as toolchains
+    // write them, with a failing record at their end: its line number counts
+    // them.
+    std::string run_lf;
+    std::string run_crlf;
+    std::string run_16;
+    for (unsigned i = 0; i < 3000; ++i) {
+        thirty_two[i % 32] = static_cast<std::uint8_t>(i);
+        const std::string record = hex_record(static_cast<std::uint16_t>(i * 32), 0x00, thirty_two);
+        run_lf += record + "\n";
+        run_crlf += record + "\r\n";
+        const std::vector<std::uint8_t> sixteen(thirty_two.begin() + 16, thirty_two.end());
+        run_16 += hex_record(static_cast<std::uint16_t>(i * 16), 0x00, sixteen) + (i % 2 == 0 ? "\n" : "\r\n");
+    }
     const adversarial_case cases[] = {
         {"empty file", ""},
         {"colon alone", ":\n"},
@@ -143,6 +176,8 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
         {"line feed as the 1023rd character", repeated('y', 1022) + "\n" + bad_checksum + "\n"},
         {"lines after the end record", ":00000001FF\n" + bad_checksum + "\n"},
         {"end record with a bad checksum", data_record + "\n:00000001FE\n" + bad_checksum + "\n"},
+        {"extended segment then extended linear address", hex_record(0, 0x02, {0x01, 0x00}) + "\n" +
+                                                               hex_record(0, 0x04, {0x00, 0x00}) + "\n" + data_record + "\n"},
         {"upper address records then data", hex_record(0, 0x04, {0x00, 0x01}) + "\n" + hex_record(0x3FFE, 0x00, {1, 2, 3, 4}) +
                                                  "\n" + hex_record(0, 0x02, {0x10, 0x00}) + "\n" + data_record + "\n"},
         {"segment value from decoded bytes, no carry between them", ":0200000200G0FC\n" + data_record + "\n"},
@@ -150,6 +185,19 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
         {"start address records", hex_record(0, 0x05, {0, 0, 1, 0}) + "\n" + hex_record(0, 0x03, {0, 0, 1, 0}) + "\n"},
         {"other record types are data", hex_record(0x100, 0x07, {9, 8, 7}) + "\n" + hex_record(0x4000, 0xFF, {6}) + "\n"},
         {"lower-case digits", ":0400100011aabbccaa\n"},
+        {"32-byte records, LF and CR LF", record_32 + "\n" + hex_record(0x0240, 0x00, thirty_two) + "\r\n" + record_32 + "\n"},
+        {"32-byte record ending at the image's end", hex_record(0x3FE0, 0x00, thirty_two) + "\n" + bad_checksum + "\n"},
+        {"32-byte record running past the image's end", hex_record(0x3FF0, 0x00, thirty_two) + "\n" + bad_checksum + "\n"},
+        {"32-byte record with a bad checksum", record_32 + "\n" + record_32_bad_checksum + "\n" + data_record + "\n"},
+        {"32-byte record with a stranger in its data", record_32_stranger + "\n" + bad_checksum + "\n"},
+        {"32-byte record with a line feed in its data", record_32.substr(0, 30) + "\n" + record_32.substr(31) + "\n"},
+        {"32-byte record, CR and text after it", record_32 + "\r;\n" + record_32 + " \n" + bad_checksum + "\n"},
+        {"32-byte record without a line end", record_32 + "\n" + record_32},
+        {"32-byte record, CR at the file's end", record_32 + "\r"},
+        {"a long run of 32-byte records, LF, then a bad checksum", run_lf + record_32_bad_checksum + "\n"},
+        {"a long run of 32-byte records, CR LF, then a bad checksum", run_crlf + record_32_bad_checksum + "\r\n"},
+        {"a long run of 16-byte records, then a bad checksum", run_16 + record_32_bad_checksum + "\n"},
+        {"runs of 16- and 32-byte records in turn", run_16 + run_lf + run_16 + data_record + "\n" + run_crlf},
     };
     for (const adversarial_case& c : cases) {
         expect_agreement(c.content, c.label);
@@ -158,7 +206,7 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
 
 // A failing record's bytes are already in the image when its checksum fails;
 // the run discards such an image, but the loader's callers see it as it is.
-TEST_F(LoaderAgreement, FailingRecordLeavesItsBytesStored)
+TEST_P(LoaderAgreement, FailingRecordLeavesItsBytesStored)
 {
     std::string record = hex_record(0x0100, 0x00, {0xDE, 0xAD});
     record.back() = record.back() == '0' ? '1' : '0';
@@ -259,7 +307,7 @@ struct file_maker {
     }
 };
 
-TEST_F(LoaderAgreement, OnRandomFiles)
+TEST_P(LoaderAgreement, OnRandomFiles)
 {
     file_maker maker{std::mt19937(20261212), 0};
     for (int round = 0; round < 1500; ++round) {
@@ -275,7 +323,7 @@ TEST_F(LoaderAgreement, OnRandomFiles)
 
 // Named pipes and the like cannot be mapped or sized; they must load as they
 // do with plain stream reads.
-TEST_F(LoaderAgreement, ReadsFromANamedPipe)
+TEST_P(LoaderAgreement, ReadsFromANamedPipe)
 {
     file_maker maker{std::mt19937(7), 0};
     const std::string content = maker.clean_file(3000); // larger than a pipe's buffer
@@ -294,7 +342,7 @@ TEST_F(LoaderAgreement, ReadsFromANamedPipe)
     EXPECT_EQ(first_difference(actual.image, expected.image), image_size);
 }
 
-TEST_F(LoaderAgreement, ReadsStandardInput)
+TEST_P(LoaderAgreement, ReadsStandardInput)
 {
     const std::string content = hex_record(0x10, 0, {0xC0, 0xFF, 0xEE}) + "\n";
     int fds[2];
@@ -316,9 +364,19 @@ TEST_F(LoaderAgreement, ReadsStandardInput)
     EXPECT_EQ(actual.image[0x12], 0xEE);
 }
 
-// The whole program with a named pipe as the first input and /dev/null as the
-// second: the pipe's records make the output, the empty device adds nothing.
-TEST_F(LoaderAgreement, ProgramConvertsANamedPipeAndDevNull)
+// The whole program, which chooses its path by the processor alone.
+class ProgramAgreement : public testing::Test {
+protected:
+    // The test writes into a named pipe; see LoaderAgreement.
+    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override { remove_tree(directory); }
+
+    std::string directory = make_scratch_directory();
+};
+
+// A named pipe as the first input and /dev/null as the second: the pipe's
+// records make the output, the empty device adds nothing.
+TEST_F(ProgramAgreement, ConvertsANamedPipeAndDevNull)
 {
     file_maker maker{std::mt19937(11), 0};
     const std::string content = maker.clean_file(2000);
@@ -337,5 +395,10 @@ TEST_F(LoaderAgreement, ProgramConvertsANamedPipeAndDevNull)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(directory + "/in.mif"), expected_mif(expected.image));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, LoaderAgreement, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "VectorPathIfAny" : "VectorPathOff";
+                         });
 
 } // namespace
