@@ -177,7 +177,9 @@ record_outcome apply_record(load_state& state, const record_fields& fields)
 template <typename hex_store, std::size_t only_count = 0>
 std::size_t store_ordinary_record(load_state& state, const hex_store& path, const char* record, std::size_t limit)
 {
-    if (limit <= record_length(0)) {
+    // The runs of records come here straight from the reader, so the start
+    // mark is tested here and not only by the caller of a single piece.
+    if (limit <= record_length(0) || record[0] != ':') {
         return 0;
     }
     const std::size_t count = only_count != 0 ? only_count : hex_pair_entry(record + 1);

@@ -153,6 +153,8 @@ TEST_P(LoaderAgreement, OnAdversarialFiles)
         const std::vector<std::uint8_t> sixteen(thirty_two.begin() + 16, thirty_two.end());
         run_16 += hex_record(static_cast<std::uint16_t>(i * 16), 0x00, sixteen) + (i % 2 == 0 ? "\n" : "\r\n");
     }
+    const std::string not_at_run_start_32 = hex_record(0x3000, 0x00, std::vector<std::uint8_t>(32, 0x5A));
+    const std::string not_at_run_start_16 = hex_record(0x3000, 0x00, std::vector<std::uint8_t>(16, 0x5A));
     const adversarial_case cases[] = {
         {"empty file", ""},
         {"colon alone", ":\n"},
@@ -198,6 +200,13 @@ TEST_P(LoaderAgreement, OnAdversarialFiles)
         {"a long run of 32-byte records, CR LF, then a bad checksum", run_crlf + record_32_bad_checksum + "\r\n"},
         {"a long run of 16-byte records, then a bad checksum", run_16 + record_32_bad_checksum + "\n"},
         {"runs of 16- and 32-byte records in turn", run_16 + run_lf + run_16 + data_record + "\n" + run_crlf},
+        // Within a run, a line that would be an ordinary record but for its
+        // first character is text and stores nothing; the records after it
+        // keep the run going but leave its locations alone.
+        {"a 32-byte record behind another first character, within a run",
+         run_lf + ";" + not_at_run_start_32.substr(1) + "\n" + run_lf.substr(0, 20 * (record_32.size() + 1))},
+        {"a 16-byte record behind another first character, within a run",
+         run_16 + "*" + not_at_run_start_16.substr(1) + "\r\n" + run_16.substr(0, 40 * (record_32.size() + 1))},
     };
     for (const adversarial_case& c : cases) {
         expect_agreement(c.content, c.label);
