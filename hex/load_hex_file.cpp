@@ -166,20 +166,19 @@ record_outcome apply_record(load_state& state, const record_fields& fields)
     return record_ok;
 }
 
-// The ordinary record: hex digits only, type 00, the line end (LF or CR LF)
-// right after the checksum, a checksum that sums to zero, and data that fits
-// in the image. Its data goes straight into the image; the length of its piece
-// is returned, or 0 for any other record. A record that fails the checksum
-// test here has already stored its bytes, exactly the bytes the general
-// decoding then stores again before it reports the checksum. With only_count
-// set, only records of that many data bytes are taken, and the compiler
-// decodes them without the code for other counts.
+// The ordinary record, in a piece its caller has seen start with ':': hex
+// digits only, type 00, the line end (LF or CR LF) right after the checksum,
+// a checksum that sums to zero, and data that fits in the image. Its data goes
+// straight into the image; the length of its piece is returned, or 0 for any
+// other record. A record that fails the checksum test here has already stored
+// its bytes, exactly the bytes the general decoding then stores again before
+// it reports the checksum. With only_count set, only records of that many data
+// bytes are taken, and the compiler decodes them without the code for other
+// counts.
 template <typename hex_store, std::size_t only_count = 0>
 std::size_t store_ordinary_record(load_state& state, const hex_store& path, const char* record, std::size_t limit)
 {
-    // The runs of records come here straight from the reader, so the start
-    // mark is tested here and not only by the caller of a single piece.
-    if (limit <= record_length(0) || record[0] != ':') {
+    if (limit <= record_length(0)) {
         return 0;
     }
     const std::size_t count = only_count != 0 ? only_count : hex_pair_entry(record + 1);
@@ -252,16 +251,16 @@ record_outcome handle_piece(load_state& state, const hex_store& path, piece_read
 }
 
 // A run of ordinary records of count data bytes each, from the reader's
-// position on, as long as a whole piece is at hand for each; returns how many
-// it took. The loop calls nothing, so the compiler can hold the path's
-// constants, made just before it, in registers from one record to the next: a
-// call would clobber every vector register.
+// position on, as long as a whole piece is at hand for each and starts with
+// ':'; returns how many it took. The loop calls nothing, so the compiler can
+// hold the path's constants, made just before it, in registers from one record
+// to the next: a call would clobber every vector register.
 template <typename hex_store, std::size_t count>
 long long take_run_of(load_state& state, piece_reader& reader)
 {
     const hex_store path = make_hex_store<hex_store>();
     long long taken = 0;
-    while (reader.end - reader.start >= max_piece_length) {
+    while (reader.end - reader.start >= max_piece_length && reader.block[reader.start] == ':') {
         const std::size_t length =
             store_ordinary_record<hex_store, count>(state, path, reader.block + reader.start, max_piece_length);
         if (length == 0) {
