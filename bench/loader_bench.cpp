@@ -1,9 +1,6 @@
 // The loader's throughput in MB/s on generated files of growing size, read
-// from the page cache: the time is the loader's own, not the disk's. The
-// second benchmark forces the decoding for every processor, to compare it
-// with the AVX2 path where the processor has one.
+// from the page cache: the time is the loader's own, not the disk's.
 
-#include "hex/hex_text.h"
 #include "hex/load_hex_file.h"
 
 #include <benchmark/benchmark.h>
@@ -48,12 +45,4 @@ void load_generated_file(benchmark::State& state)
 
 } // namespace
 
-void load_generated_file_without_avx2(benchmark::State& state)
-{
-    allow_avx2_hex_text(false);
-    load_generated_file(state);
-    allow_avx2_hex_text(true);
-}
-
 BENCHMARK(load_generated_file)->Arg(40 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(load_generated_file_without_avx2)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);

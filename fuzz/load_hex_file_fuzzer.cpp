@@ -3,12 +3,9 @@
 // same status and the same image. The prefix is just under 64 KiB long, so
 // the input then lies across the boundary between the loader's first and
 // second read block, which inputs of fuzzing size would never reach; loading
-// twice also shows that nothing of one file leaks into the next. The shifted
-// load takes the path for every processor, the plain one the AVX2 path where
-// the processor has it, so the two paths are held to the same result too.
+// twice also shows that nothing of one file leaks into the next.
 
 #include "fuzz_files.h"
-#include "hex/hex_text.h"
 #include "hex/load_hex_file.h"
 
 #include <cstdlib>
@@ -51,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     moved.append(reinterpret_cast<const char*>(data), size);
     write_fuzz_file(path, reinterpret_cast<const std::uint8_t*>(moved.data()), moved.size());
     shifted.fill(0);
-    allow_avx2_hex_text(false);
     const int shifted_status = load_hex_file(path.c_str(), shifted);
-    allow_avx2_hex_text(true);
 
     if ((plain_status != 0 && plain_status != -1) || plain_status != shifted_status || plain != shifted) {
         std::abort();

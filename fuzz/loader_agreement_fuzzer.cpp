@@ -1,11 +1,9 @@
-// The fast loader against the plain line-at-a-time model on arbitrary bytes:
-// the same status, the same image (from a start that is not all zero, so a
-// missing store shows) and the same message, line number included; with the
-// AVX2 path where the processor has it, and with the path for every processor.
+// The loader against the plain line-at-a-time model on arbitrary bytes: the
+// same status, the same image (from a start that is not all zero, so a missing
+// store shows) and the same message, line number included.
 
 #include "fuzz_files.h"
 #include "support/scratch.h"
-#include "hex/hex_text.h"
 #include "hex/load_hex_file.h"
 #include "tests/support/line_model.h"
 
@@ -53,18 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start[location] = static_cast<std::uint8_t>(location * 7 + 1);
     }
     const model_result expected = model_load_hex_file(path, start);
-    for (const bool vector_path : {true, false}) {
-        allow_avx2_hex_text(vector_path);
-        image = start;
-        int status = 0;
-        const std::string message = load_and_capture(path, image, status);
-        if (status != expected.status || message != expected.message || image != expected.image) {
-            std::fprintf(stderr, "loader (vector path %s): %d '%s'\nmodel:  %d '%s'\nimages %s\n",
-                         vector_path ? "if any" : "off", status, message.c_str(), expected.status,
-                         expected.message.c_str(), image == expected.image ? "agree" : "differ");
-            std::abort();
-        }
+    image = start;
+    int status = 0;
+    const std::string message = load_and_capture(path, image, status);
+    if (status != expected.status || message != expected.message || image != expected.image) {
+        std::fprintf(stderr, "loader: %d '%s'\nmodel:  %d '%s'\nimages %s\n", status, message.c_str(),
+                     expected.status, expected.message.c_str(), image == expected.image ? "agree" : "differ");
+        std::abort();
     }
-    allow_avx2_hex_text(true);
     return 0;
 }

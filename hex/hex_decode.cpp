@@ -1,68 +1,57 @@
 #include "hex/hex_decode.h"
 
-#include <cstdint>
-
 namespace {
 
-// The value of one character as a digit: the character taken as a signed 8-bit
-// number, a-z folded to A-Z, minus '0', and minus 7 more above '9' so that 'A'
-// follows '9'. For hex digits of either case this is their value; every other
-// byte gets a value too (the space -16, 'G' 16, byte 0xFF -49), which a record
-// checksum then almost always rejects. Fields are decoded this way, rather than
-// rejected, so that files other tools accept keep loading to the same image.
-constexpr int digit_value(int code)
-{
-    const int signed_code = code < 128 ? code : code - 256;
-    const int upper = (signed_code >= 'a' && signed_code <= 'z') ? signed_code - ('a' - 'A') : signed_code;
-    const int value = upper - '0';
-    return value > 9 ? value - 7 : value;
-}
-
-constexpr bool is_hex_digit(int code)
-{
-    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'F') || (code >= 'a' && code <= 'f');
-}
-
-// Plain arrays in structs rather than std::array: the pair table's 65536
-// entries are computed while compiling, and the compilers bound how many steps
-// such a computation may take; every std::array subscript is a step of its own.
-struct character_values {
-    std::int16_t digit[256];
-    std::uint16_t not_digit[256]; // hex_pair_not_digits or 0
+// keep[i] is 0xFF for the first hex_max_bytes rounded up to whole steps, then
+// 0 for a step: from keep + that many - count on, it masks off the bytes of
+// the last step that lie past the field.
+constexpr std::size_t mask_ones = (hex_max_bytes + hex_step_bytes - 1) / hex_step_bytes * hex_step_bytes;
+struct field_mask {
+    std::uint8_t keep[mask_ones + hex_step_bytes];
 };
 
-constexpr character_values make_character_values()
+constexpr field_mask make_field_mask()
 {
-    character_values values{};
-    for (int code = 0; code < 256; ++code) {
-        values.digit[code] = static_cast<std::int16_t>(digit_value(code));
-        values.not_digit[code] = is_hex_digit(code) ? 0 : hex_pair_not_digits;
+    field_mask mask{};
+    for (std::size_t i = 0; i < mask_ones; ++i) {
+        mask.keep[i] = 0xFF;
     }
-    return values;
+    return mask;
 }
 
-constexpr character_values characters = make_character_values();
+constexpr field_mask last_step_mask = make_field_mask();
 
-constexpr hex_pair_values make_pair_table()
+// The value of one hex digit, and in not_digit 1 for any other character.
+// Taken as bytes that wrap, c - '0' is below 10 exactly for '0' to '9', and
+// (c | 0x20) - 'a' below 6 exactly for 'a' to 'f' and 'A' to 'F'; both tests
+// are of the whole byte, so no other character ('@', '`', bytes above 127)
+// slips through as a letter.
+inline std::uint8_t strict_digit_value(std::uint8_t c, std::uint8_t& not_digit)
 {
-    hex_pair_values table{};
-    for (unsigned index = 0; index < 65536; ++index) {
-        table.of[index] = static_cast<std::uint16_t>(
-            ((16 * characters.digit[index & 0xFFU] + characters.digit[index >> 8]) & 0xFF) |
-            characters.not_digit[index & 0xFFU] | characters.not_digit[index >> 8]);
-    }
-    return table;
+    const auto decimal = static_cast<std::uint8_t>(c - '0');
+    const auto letter = static_cast<std::uint8_t>((c | 0x20U) - 'a');
+    const bool is_decimal = decimal < 10;
+    const bool is_letter = letter < 6;
+    not_digit = is_decimal || is_letter ? 0 : 1;
+    return is_decimal ? decimal : static_cast<std::uint8_t>(letter + 10);
 }
 
 } // namespace
 
-// In read-only data; only the pages that hold the pairs a file actually uses
-// are ever touched.
-constexpr hex_pair_values hex_pair_table = make_pair_table();
-
+// The value of any character as a digit: the character taken as a signed
+// 8-bit number, a-z folded to A-Z, minus '0', and minus 7 more above '9' so
+// that 'A' follows '9'. For hex digits of either case this is their value;
+// every other byte gets a value too (the space -16, 'G' 16, byte 0xFF -49),
+// which a record checksum then almost always rejects. Fields are decoded this
+// way, rather than rejected, so that files other tools accept keep loading to
+// the same image.
 int hex_digit(char c)
 {
-    return characters.digit[static_cast<unsigned char>(c)];
+    const int code = static_cast<unsigned char>(c);
+    const int signed_code = code < 128 ? code : code - 256;
+    const int upper = signed_code >= 'a' && signed_code <= 'z' ? signed_code - ('a' - 'A') : signed_code;
+    const int value = upper - '0';
+    return value > 9 ? value - 7 : value;
 }
 
 // Two digits make the low 8 bits of 16*d0 + d1, four the low 16 bits of the
@@ -78,15 +67,27 @@ std::uint16_t hex_word(const char* p)
                                       hex_digit(p[3]));
 }
 
-long decode_hex_pairs(const char* text, std::size_t count, std::uint8_t* out)
+// One loop over whole steps, with no exit inside and the sum and the digit
+// check gathered in byte accumulators, so that the compiler decodes a step of
+// 16 bytes with a few vector instructions (g++ -O3 does, with SSE2 on x86-64
+// and NEON on ARM). The step count is a multiple of 16 that the compiler can
+// see, so it adds no scalar loop for a remainder; the mask keeps the bytes of
+// the last step that lie past the field out of the sum and the check.
+hex_bytes_sum decode_hex_bytes(const char* text, std::size_t count, std::uint8_t* out)
 {
-    unsigned not_digits = 0;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t entry = hex_pair_entry(text + 2 * i);
-        not_digits |= entry;
-        out[i] = static_cast<std::uint8_t>(entry);
-        sum += out[i];
+    const std::uint8_t* keep = last_step_mask.keep + mask_ones - count;
+    const std::size_t steps_end = (count + hex_step_bytes - 1) & ~(hex_step_bytes - 1);
+    std::uint8_t sum = 0;
+    std::uint8_t not_digits = 0;
+    for (std::size_t i = 0; i < steps_end; ++i) {
+        std::uint8_t high_not_digit = 0;
+        std::uint8_t low_not_digit = 0;
+        const std::uint8_t high = strict_digit_value(static_cast<std::uint8_t>(text[2 * i]), high_not_digit);
+        const std::uint8_t low = strict_digit_value(static_cast<std::uint8_t>(text[2 * i + 1]), low_not_digit);
+        const auto byte = static_cast<std::uint8_t>(high << 4U | low);
+        out[i] = byte;
+        sum = static_cast<std::uint8_t>(sum + (byte & keep[i]));
+        not_digits |= (high_not_digit | low_not_digit) & keep[i];
     }
-    return (not_digits & hex_pair_not_digits) == 0 ? static_cast<long>(sum & 0xFFU) : -1;
+    return {sum, not_digits == 0};
 }

@@ -16,34 +16,40 @@
 //   00 data: D(i) goes to location ((upper + A) mod 16384) + i; bytes that run
 //      past location 16383 are dropped, not wrapped to 0.
 //   01 end of file: ends the file at once, without a checksum test; nothing
-//      after it is read.
+//      after it is read. It needs only its type field.
 //   02 extended segment address: upper = (D(0)*256 + D(1)) * 16.
 //   04 extended linear address: upper = (D(0)*256 + D(1)) << 16.
 //      Both hold for the records that follow in the same file; each file starts
 //      with upper = 0. With fewer than two data bytes they change nothing.
 //   03, 05 start address: the entry point is of no use to a memory image.
 //   any other type is stored like a data record.
+// A record whose line ends before one of its fields is too short, and fails;
+// so does a record whose checksum does not sum to 0, after its data has been
+// stored.
 // The memory is 16384 bytes, so addresses are reduced to their low 14 bits:
 // toolchains link on-chip memory at a base such as 0x4000 or 0x10000, and the
 // image takes the offset within it.
 //
 // Lines are read in pieces of at most 1023 characters (see piece_reader.h) and
 // counted from 1; a record must lie within one piece.
+//
+// Every record goes through decode_record and apply_record, which hold these
+// rules; the rest of the file only reads pieces and reports.
 
 #include "hex/load_hex_file.h"
 
 #include "hex/hex_decode.h"
-#include "hex/hex_text.h"
-#include "hex/hex_text_avx2.h"
 #include "hex/piece_reader.h"
 #include "messages/messages.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr std::size_t type_field_end = 9; // ':' + count + address + type
+constexpr std::size_t header_bytes = 4;   // count, address's high and low byte, type
 constexpr std::uint8_t type_end_of_file = 0x01;
 constexpr std::uint8_t type_extended_segment = 0x02;
 constexpr std::uint8_t type_start_segment = 0x03;
@@ -52,86 +58,99 @@ constexpr std::uint8_t type_start_linear = 0x05;
 
 enum record_outcome { record_ok, record_end_of_file, record_too_short, record_bad_checksum };
 
-// A record's decoded fields. The bytes hold the address's two bytes and the
-// type, then the data from data_in_bytes on, then the checksum, and room for
-// what the vector decoding writes past the data.
-constexpr std::size_t data_in_bytes = 3;
+// A record's fields as bytes, in the order they stand in the record: the
+// count, the address's high and low byte, the type, the data, the checksum;
+// then room for what the decoding writes past them.
 struct record_fields {
-    std::size_t count;
-    std::uint16_t address;
-    std::uint8_t type;
-    std::size_t sum; // of every byte from the count to the checksum
-    std::uint8_t bytes[data_in_bytes + 255 + hex_text_write_slack];
+    std::uint8_t bytes[hex_max_bytes + hex_write_slack];
+    std::uint8_t sum; // the low 8 bits of the sum of all of them
 };
+
+std::size_t count_of(const record_fields& fields)
+{
+    return fields.bytes[0];
+}
+
+std::uint32_t address_of(const record_fields& fields)
+{
+    return static_cast<std::uint32_t>(fields.bytes[1]) << 8U | fields.bytes[2];
+}
+
+std::uint8_t type_of(const record_fields& fields)
+{
+    return fields.bytes[3];
+}
+
+const std::uint8_t* data_of(const record_fields& fields)
+{
+    return fields.bytes + header_bytes;
+}
 
 struct load_state {
     memory_image& image;
     std::uint32_t upper; // from the last 02 or 04 record of this file
 };
 
-// The characters a record of this count spans, up to its checksum's end.
+// The characters a record of this count spans, from its ':' to its
+// checksum's end.
 std::size_t record_length(std::size_t count)
 {
     return type_field_end + 2 * count + 2;
 }
 
-// Decodes a record whose fields are all hex digits and fit in the piece's
-// limit: the form nearly every record takes. Returns the record's length, or
-// 0 when the record is not of that form; the general decoding then applies.
-// Plain hex digits cannot hide a line feed, so the piece reaches at least to
-// the checksum's end and no length check is needed.
-std::size_t decode_plain_record(const char* record, std::size_t limit, record_fields& fields)
-{
-    if (limit < record_length(0)) {
-        return 0;
-    }
-    const std::uint16_t count = hex_pair_entry(record + 1);
-    if ((count & hex_pair_not_digits) != 0 || record_length(count) > limit) {
-        return 0;
-    }
-    const std::uint16_t address_high = hex_pair_entry(record + 3);
-    const std::uint16_t address_low = hex_pair_entry(record + 5);
-    const std::uint16_t type = hex_pair_entry(record + 7);
-    const std::uint16_t checksum = hex_pair_entry(record + record_length(count) - 2);
-    if (((address_high | address_low | type | checksum) & hex_pair_not_digits) != 0) {
-        return 0;
-    }
-    const long data_sum = decode_hex_text(record + type_field_end, count, fields.bytes + data_in_bytes);
-    if (data_sum < 0) {
-        return 0;
-    }
-    fields.count = count;
-    fields.address = static_cast<std::uint16_t>(address_high << 8 | address_low);
-    fields.type = static_cast<std::uint8_t>(type);
-    fields.sum = count + address_high + address_low + type + checksum + static_cast<std::size_t>(data_sum);
-    return record_length(count);
-}
-
-// Decodes any record, whatever its characters, from the text of its piece
-// without the line feed: a field that starts beyond that text was never in the
-// record, so the record is too short to decode. The end record needs only its
-// type field.
-record_outcome decode_any_record(const char* record, std::size_t text_length, record_fields& fields)
+// Decodes any record, whatever its characters, with the lenient digit values,
+// from the text of its piece without the line feed: a field that starts
+// beyond that text was never in the record, so the record is too short. The
+// address is decoded as one word, whose two bytes then count in the checksum.
+record_outcome decode_lenient_record(const char* record, std::size_t text_length, record_fields& fields)
 {
     if (text_length < type_field_end) {
         return record_too_short;
     }
-    fields.count = hex_byte(record + 1);
-    fields.address = hex_word(record + 3);
-    fields.type = hex_byte(record + 7);
-    if (fields.type == type_end_of_file) {
+    const std::uint16_t address = hex_word(record + 3);
+    fields.bytes[0] = hex_byte(record + 1);
+    fields.bytes[1] = static_cast<std::uint8_t>(address >> 8U);
+    fields.bytes[2] = static_cast<std::uint8_t>(address);
+    fields.bytes[3] = hex_byte(record + 7);
+    if (type_of(fields) == type_end_of_file) {
         return record_end_of_file;
     }
-    if (text_length < record_length(fields.count)) {
+    const std::size_t count = count_of(fields);
+    if (text_length < record_length(count)) {
         return record_too_short;
     }
-    fields.sum = fields.count + (fields.address >> 8U) + (fields.address & 0xFFU) + fields.type;
-    for (std::size_t i = 0; i <= fields.count; ++i) { // the data, then the checksum
-        const std::uint8_t byte = hex_byte(record + type_field_end + 2 * i);
-        fields.bytes[data_in_bytes + i] = byte;
-        fields.sum += byte;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < header_bytes + count + 1; ++i) { // the checksum is the last
+        if (i >= header_bytes) {
+            fields.bytes[i] = hex_byte(record + type_field_end + 2 * (i - header_bytes));
+        }
+        sum += fields.bytes[i];
     }
+    fields.sum = static_cast<std::uint8_t>(sum);
     return record_ok;
+}
+
+// Decodes the record at the start of a piece that may span limit characters
+// (see peek_piece) and sets piece to the piece's length. A record of hex
+// digits only, the form nearly every record takes, is decoded in one call,
+// from its count to its checksum. Hex digits cannot hide a line feed, so its
+// piece reaches at least to the checksum's end, and its line end is looked for
+// there. Any other record is decoded with the lenient values.
+record_outcome decode_record(const char* record, std::size_t limit, record_fields& fields, std::size_t& piece)
+{
+    const std::size_t count = limit >= record_length(0) ? hex_byte(record + 1) : 0;
+    const std::size_t length = record_length(count);
+    if (length <= limit) {
+        const hex_bytes_sum decoded = decode_hex_bytes(record + 1, header_bytes + count + 1, fields.bytes);
+        if (decoded.all_digits) {
+            piece = piece_length(record, limit, length);
+            fields.sum = decoded.sum;
+            return type_of(fields) == type_end_of_file ? record_end_of_file : record_ok;
+        }
+    }
+    piece = piece_length(record, limit, 1);
+    const std::size_t text_length = record[piece - 1] == '\n' ? piece - 1 : piece;
+    return decode_lenient_record(record, text_length, fields);
 }
 
 bool is_data_type(std::uint8_t type)
@@ -140,174 +159,55 @@ bool is_data_type(std::uint8_t type)
            type != type_start_linear;
 }
 
-void store_data(load_state& state, const record_fields& fields)
-{
-    const std::uint32_t first = (state.upper + fields.address) & image_address_mask;
-    const std::size_t stored = first + fields.count <= image_size ? fields.count : image_size - first;
-    copy_decoded_bytes(state.image.data() + first, fields.bytes + data_in_bytes, stored);
-}
-
 // A data record's bytes are stored before its checksum is tested, so a failing
 // record leaves them in the image, as every record before it does.
 record_outcome apply_record(load_state& state, const record_fields& fields)
 {
-    if (fields.type == type_end_of_file) {
-        return record_end_of_file;
+    const std::uint8_t type = type_of(fields);
+    if (is_data_type(type)) {
+        const std::uint32_t first = (state.upper + address_of(fields)) & image_address_mask;
+        const std::size_t count = count_of(fields);
+        const std::size_t stored = first + count <= image_size ? count : image_size - first;
+        std::memcpy(state.image.data() + first, data_of(fields), stored);
     }
-    if (is_data_type(fields.type)) {
-        store_data(state, fields);
-    }
-    if ((fields.sum & 0xFFU) != 0) {
+    if (fields.sum != 0) {
         return record_bad_checksum;
     }
-    if ((fields.type == type_extended_segment || fields.type == type_extended_linear) && fields.count >= 2) {
-        const std::uint32_t value = fields.bytes[data_in_bytes] * 256U + fields.bytes[data_in_bytes + 1];
-        state.upper = fields.type == type_extended_linear ? value << 16 : value * 16;
+    if ((type == type_extended_segment || type == type_extended_linear) && count_of(fields) >= 2) {
+        const std::uint32_t value = data_of(fields)[0] * 256U + data_of(fields)[1];
+        state.upper = type == type_extended_linear ? value << 16U : value * 16;
     }
     return record_ok;
 }
 
-// The ordinary record, in a piece its caller has seen start with ':': hex
-// digits only, type 00, the line end (LF or CR LF) right after the checksum,
-// a checksum that sums to zero, and data that fits in the image. Its data goes
-// straight into the image; the length of its piece is returned, or 0 for any
-// other record. A record that fails the checksum test here has already stored
-// its bytes, exactly the bytes the general decoding then stores again before
-// it reports the checksum. With only_count set, only records of that many data
-// bytes are taken, and the compiler decodes them without the code for other
-// counts.
-template <typename hex_store, std::size_t only_count = 0>
-std::size_t store_ordinary_record(load_state& state, const hex_store& path, const char* record, std::size_t limit)
-{
-    if (limit <= record_length(0)) {
-        return 0;
-    }
-    const std::size_t count = only_count != 0 ? only_count : hex_pair_entry(record + 1);
-    const std::size_t length = record_length(count);
-    if ((only_count != 0 && hex_pair_entry(record + 1) != only_count) || (count & hex_pair_not_digits) != 0 ||
-        length >= limit) {
-        return 0;
-    }
-    const std::size_t line_feed = record[length] == '\r' ? length + 1 : length;
-    if (line_feed >= limit || record[line_feed] != '\n') {
-        return 0;
-    }
-    const std::uint16_t address_high = hex_pair_entry(record + 3);
-    const std::uint16_t address_low = hex_pair_entry(record + 5);
-    const std::uint16_t type = hex_pair_entry(record + 7);
-    const std::uint16_t checksum = hex_pair_entry(record + length - 2);
-    if (type != 0 || ((address_high | address_low | checksum) & hex_pair_not_digits) != 0) {
-        return 0;
-    }
-    const std::uint32_t first = (state.upper + (address_high << 8U | address_low)) & image_address_mask;
-    if (first + count > image_size) {
-        return 0;
-    }
-    const long data_sum = store_hex_text(path, record + type_field_end, count, state.image.data() + first);
-    if (data_sum < 0) {
-        return 0;
-    }
-    const std::size_t sum = count + address_high + address_low + checksum + static_cast<std::size_t>(data_sum);
-    if ((sum & 0xFFU) != 0) {
-        return 0;
-    }
-    return line_feed + 1;
-}
-
-// Handles a record that is not an ordinary one, in the piece at text, and
-// moves the reader past the piece. Records of plain hex digits are decoded at
-// once, any others a pair at a time, whatever their characters.
-record_outcome handle_other_record(load_state& state, piece_reader& reader, const char* text, std::size_t limit)
-{
-    record_fields fields;
-    const std::size_t plain_length = decode_plain_record(text, limit, fields);
-    const std::size_t length = piece_length(text, limit, plain_length);
-    take_piece(reader, length);
-    if (plain_length == 0) {
-        const std::size_t text_length = text[length - 1] == '\n' ? length - 1 : length;
-        const record_outcome outcome = decode_any_record(text, text_length, fields);
-        if (outcome != record_ok) {
-            return outcome;
-        }
-    }
-    return apply_record(state, fields);
-}
-
-// Handles the piece at text and moves the reader past it.
-template <typename hex_store>
-record_outcome handle_piece(load_state& state, const hex_store& path, piece_reader& reader, const char* text,
-                            std::size_t limit)
+// Handles the piece at text, which may span limit characters, and sets piece
+// to its length.
+record_outcome handle_piece(load_state& state, const char* text, std::size_t limit, std::size_t& piece)
 {
     if (text[0] != ':') {
-        take_piece(reader, piece_length(text, limit, 0));
+        piece = piece_length(text, limit, 0);
         return record_ok;
     }
-    // The ordinary record, decoded at once.
-    if (const std::size_t length = store_ordinary_record(state, path, text, limit)) {
-        take_piece(reader, length);
-        return record_ok;
-    }
-    // Anything else, as before.
-    return handle_other_record(state, reader, text, limit);
+    record_fields fields;
+    const record_outcome outcome = decode_record(text, limit, fields, piece);
+    return outcome == record_ok ? apply_record(state, fields) : outcome;
 }
 
-// A run of ordinary records of count data bytes each, from the reader's
-// position on, as long as a whole piece is at hand for each and starts with
-// ':'; returns how many it took. The loop calls nothing, so the compiler can
-// hold the path's constants, made just before it, in registers from one record
-// to the next: a call would clobber every vector register.
-template <typename hex_store, std::size_t count>
-long long take_run_of(load_state& state, piece_reader& reader)
-{
-    const hex_store path = make_hex_store<hex_store>();
-    long long taken = 0;
-    while (reader.end - reader.start >= max_piece_length && reader.block[reader.start] == ':') {
-        const std::size_t length =
-            store_ordinary_record<hex_store, count>(state, path, reader.block + reader.start, max_piece_length);
-        if (length == 0) {
-            break;
-        }
-        take_piece(reader, length);
-        ++taken;
-    }
-    return taken;
-}
-
-// Runs of records of 32 or 16 data bytes, the sizes toolchains write, taken
-// at once; returns how many records it took.
-template <typename hex_store>
-long long take_ordinary_run(load_state& state, piece_reader& reader)
-{
-    if (reader.end - reader.start < max_piece_length) {
-        return 0;
-    }
-    switch (hex_pair_entry(reader.block + reader.start + 1)) {
-    case 0x20:
-        return take_run_of<hex_store, 0x20>(state, reader);
-    case 0x10:
-        return take_run_of<hex_store, 0x10>(state, reader);
-    default:
-        return 0;
-    }
-}
-
-// Runs of ordinary records are taken at once; every other piece, and the
-// records near the end of what has been read, one at a time.
-template <typename hex_store>
 int load_stream(piece_reader& reader, const char* name, memory_image& image)
 {
-    const hex_store path = make_hex_store<hex_store>();
     load_state state{image, 0};
     long long line = 0;
-    const char* text = nullptr;
     for (;;) {
-        line += take_ordinary_run<hex_store>(state, reader);
+        const char* text = nullptr;
         const std::size_t limit = peek_piece(reader, text);
         if (limit == 0) {
             break;
         }
         ++line;
-        switch (handle_piece(state, path, reader, text, limit)) {
+        std::size_t piece = 0;
+        const record_outcome outcome = handle_piece(state, text, limit, piece);
+        take_piece(reader, piece);
+        switch (outcome) {
         case record_ok:
             break;
         case record_end_of_file:
@@ -327,36 +227,6 @@ int load_stream(piece_reader& reader, const char* name, memory_image& image)
     return 0;
 }
 
-#if ORVANE_HEX_TEXT_AVX2
-// The loader's loop compiled for AVX2. Its functions are templates compiled
-// for every processor; taken into this function (flatten), they are compiled
-// for AVX2 too, and the AVX2 decoding can be taken into them in turn.
-ORVANE_AVX2 __attribute__((flatten)) int load_stream_avx2(piece_reader& reader, const char* name, memory_image& image)
-{
-    return load_stream<avx2_hex_store>(reader, name, image);
-}
-#endif
-
-// The loader's loop for the baseline path (hex_text.h), with everything it
-// calls taken into it as well, so that the runs of records call nothing.
-__attribute__((flatten)) int load_stream_baseline(piece_reader& reader, const char* name, memory_image& image)
-{
-    return load_stream<baseline_hex_store>(reader, name, image);
-}
-
-// Each file is loaded by the path avx2_hex_text_chosen() names at its start.
-int load_stream_by_chosen_path(std::FILE* stream, const char* name, memory_image& image)
-{
-    static piece_reader reader; // 64 KiB: kept off the stack
-    start_piece_reader(reader, stream);
-#if ORVANE_HEX_TEXT_AVX2
-    if (avx2_hex_text_chosen()) {
-        return load_stream_avx2(reader, name, image);
-    }
-#endif
-    return load_stream_baseline(reader, name, image);
-}
-
 } // namespace
 
 int load_hex_file(const char* name, memory_image& image)
@@ -369,7 +239,9 @@ int load_hex_file(const char* name, memory_image& image)
     // The loader reads in blocks of its own; a stream buffer would only copy
     // every byte once more on the way.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    const int status = load_stream_by_chosen_path(stream, name, image);
+    static piece_reader reader; // 64 KiB: kept off the stack
+    start_piece_reader(reader, stream);
+    const int status = load_stream(reader, name, image);
     std::fclose(stream);
     return status;
 }

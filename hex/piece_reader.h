@@ -1,7 +1,7 @@
 #ifndef ORVANE_HEX_PIECE_READER_H
 #define ORVANE_HEX_PIECE_READER_H
 
-#include "hex/hex_text.h"
+#include "hex/hex_decode.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -22,9 +22,9 @@ struct piece_reader {
     std::size_t start; // first byte not yet handed out
     std::size_t end;   // one past the last byte read into the block
     bool drained;      // the stream reported its end or an error
-    // The slack past the block lets the loader's vector decoding read a
-    // little beyond a record that ends at the block's end.
-    char block[read_block_size + hex_text_read_slack];
+    // The slack past the block lets the decoding of a record's fields read
+    // a little beyond a record that ends at the block's end.
+    char block[read_block_size + hex_read_slack];
 };
 
 void start_piece_reader(piece_reader& reader, std::FILE* stream);

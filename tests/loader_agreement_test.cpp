@@ -1,9 +1,7 @@
-// The fast loader against the line-at-a-time model: on random and adversarial
-// files both must leave the same image, return the same status and print the
-// same message, line number included. Every loader test runs twice: with the
-// AVX2 path where the processor has it, and with the path for every processor.
+// The loader against the line-at-a-time model: on random and adversarial files
+// both must leave the same image, return the same status and print the same
+// message, line number included.
 
-#include "hex/hex_text.h"
 #include "hex/load_hex_file.h"
 #include "support/line_model.h"
 #include "support/run_program.h"
@@ -84,20 +82,12 @@ memory_image random_image(std::mt19937& random)
     return image;
 }
 
-class LoaderAgreement : public testing::TestWithParam<bool> {
+class LoaderAgreement : public testing::Test {
 protected:
     // The tests write into named pipes: a reader that stops early must fail an
     // assertion, not end the test program by SIGPIPE without a message.
-    void SetUp() override
-    {
-        std::signal(SIGPIPE, SIG_IGN);
-        allow_avx2_hex_text(GetParam());
-    }
-    void TearDown() override
-    {
-        allow_avx2_hex_text(true);
-        remove_tree(directory);
-    }
+    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override { remove_tree(directory); }
 
     void expect_agreement(const std::string& content, const std::string& label, const memory_image& start = {})
     {
@@ -124,7 +114,7 @@ struct adversarial_case {
     std::string content;
 };
 
-TEST_P(LoaderAgreement, OnAdversarialFiles)
+TEST_F(LoaderAgreement, OnAdversarialFiles)
 {
     const std::string data_record = hex_record(0x0010, 0x00, {0x11, 0x22, 0x33, 0x44}); // 17 characters
     const std::string full_record = hex_record(0x3F80, 0x00, std::vector<std::uint8_t>(255, 0xA5));
@@ -215,7 +205,7 @@ TEST_P(LoaderAgreement, OnAdversarialFiles)
 
 // A failing record's bytes are already in the image when its checksum fails;
 // the run discards such an image, but the loader's callers see it as it is.
-TEST_P(LoaderAgreement, FailingRecordLeavesItsBytesStored)
+TEST_F(LoaderAgreement, FailingRecordLeavesItsBytesStored)
 {
     std::string record = hex_record(0x0100, 0x00, {0xDE, 0xAD});
     record.back() = record.back() == '0' ? '1' : '0';
@@ -316,7 +306,7 @@ struct file_maker {
     }
 };
 
-TEST_P(LoaderAgreement, OnRandomFiles)
+TEST_F(LoaderAgreement, OnRandomFiles)
 {
     file_maker maker{std::mt19937(20261212), 0};
     for (int round = 0; round < 1500; ++round) {
@@ -332,7 +322,7 @@ TEST_P(LoaderAgreement, OnRandomFiles)
 
 // Named pipes and the like cannot be mapped or sized; they must load as they
 // do with plain stream reads.
-TEST_P(LoaderAgreement, ReadsFromANamedPipe)
+TEST_F(LoaderAgreement, ReadsFromANamedPipe)
 {
     file_maker maker{std::mt19937(7), 0};
     const std::string content = maker.clean_file(3000); // larger than a pipe's buffer
@@ -351,7 +341,7 @@ TEST_P(LoaderAgreement, ReadsFromANamedPipe)
     EXPECT_EQ(first_difference(actual.image, expected.image), image_size);
 }
 
-TEST_P(LoaderAgreement, ReadsStandardInput)
+TEST_F(LoaderAgreement, ReadsStandardInput)
 {
     const std::string content = hex_record(0x10, 0, {0xC0, 0xFF, 0xEE}) + "\n";
     int fds[2];
@@ -373,7 +363,7 @@ TEST_P(LoaderAgreement, ReadsStandardInput)
     EXPECT_EQ(actual.image[0x12], 0xEE);
 }
 
-// The whole program, which chooses its path by the processor alone.
+// The whole program.
 class ProgramAgreement : public testing::Test {
 protected:
     // The test writes into a named pipe; see LoaderAgreement.
@@ -404,10 +394,5 @@ TEST_F(ProgramAgreement, ConvertsANamedPipeAndDevNull)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(directory + "/in.mif"), expected_mif(expected.image));
 }
-
-INSTANTIATE_TEST_SUITE_P(BothPaths, LoaderAgreement, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "VectorPathIfAny" : "VectorPathOff";
-                         });
 
 } // namespace
