@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct digit_case {
@@ -57,6 +61,124 @@ TEST(HexFields, WrapNonHexCharactersToTheLowBits)
     EXPECT_EQ(hex_word(" 123"), 0x0123);
     const char high_bytes[] = {'\xFF', '\x80', 0};
     EXPECT_EQ(hex_byte(high_bytes), static_cast<std::uint8_t>(16 * -49 - 176));
+}
+
+// decode_hex_bytes against a plain reference: a character is a digit when it
+// is one of 0-9, A-F, a-f, and a pair's byte is what hex_byte gives.
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+struct reference_decoding {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t sum;
+    bool all_digits;
+};
+
+reference_decoding decode_by_reference(const std::string& text, std::size_t count)
+{
+    reference_decoding result{{}, 0, true};
+    for (std::size_t i = 0; i < count; ++i) {
+        result.bytes.push_back(hex_byte(text.data() + 2 * i));
+        result.sum = static_cast<std::uint8_t>(result.sum + result.bytes.back());
+        result.all_digits = result.all_digits && is_hex_digit(text[2 * i]) && is_hex_digit(text[2 * i + 1]);
+    }
+    return result;
+}
+
+// Characters that are not hex digits, each a kind a careless check lets
+// through: '@' and '`' lie just below 'A' and 'a' (wrapping byte arithmetic
+// takes them for digits), '/' and ':' just around '0'-'9', 'G' and 'g' just
+// above 'F' and 'f', bytes above 127 are negative as signed characters.
+const char strangers[] = {'@', '`', '/', ':', 'G', 'g', ' ', '\x00', '\x7F', '\x80', '\xFF'};
+
+// count pairs of random hex digits of either case, then the read slack full
+// of strangers, which the decoding may read and must ignore.
+std::string hex_text_with_slack(std::mt19937& random, std::size_t count)
+{
+    static const char digits[] = "0123456789ABCDEFabcdef";
+    std::string text(2 * count, '0');
+    for (char& c : text) {
+        c = digits[random() % (sizeof digits - 1)];
+    }
+    for (std::size_t i = 0; i < hex_read_slack; ++i) {
+        text.push_back(strangers[random() % sizeof strangers]);
+    }
+    return text;
+}
+
+// Decodes text and holds the result to the reference: the verdict always, the
+// bytes and the sum where the text is all digits, and nothing written past
+// the write slack.
+void expect_reference_result(const std::string& text, std::size_t count, const std::string& where)
+{
+    std::vector<std::uint8_t> out(count + hex_write_slack + 1, 0xEE);
+    const hex_bytes_sum decoded = decode_hex_bytes(text.data(), count, out.data());
+    const reference_decoding expected = decode_by_reference(text, count);
+    ASSERT_EQ(decoded.all_digits, expected.all_digits) << where;
+    ASSERT_EQ(out.back(), 0xEE) << where << ": wrote past the slack";
+    if (expected.all_digits) {
+        ASSERT_EQ(decoded.sum, expected.sum) << where;
+        ASSERT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + static_cast<long>(count)), expected.bytes)
+            << where;
+    }
+}
+
+// Every stranger in the first and in the second character of the first,
+// a middle and the last pair of fields of 1, 16, 31, 32 and 255 bytes (a
+// whole step, one short of it, two steps, the longest data field).
+TEST(DecodeHexBytes, RejectsEveryKindOfNonDigitWhereverItStands)
+{
+    std::mt19937 random(13);
+    for (const std::size_t count : {1, 16, 31, 32, 255}) {
+        const std::string text = hex_text_with_slack(random, count);
+        expect_reference_result(text, count, "count " + std::to_string(count) + ", all digits");
+        for (const std::size_t pair : {std::size_t{0}, count / 2, count - 1}) {
+            for (const std::size_t character : {0, 1}) {
+                for (const char stranger : strangers) {
+                    std::string planted = text;
+                    planted[2 * pair + character] = stranger;
+                    const std::string where = "count " + std::to_string(count) + ", pair " + std::to_string(pair) +
+                                              ", character " + std::to_string(character) + ", code " +
+                                              std::to_string(static_cast<unsigned char>(stranger));
+                    ASSERT_FALSE(decode_by_reference(planted, count).all_digits) << where;
+                    expect_reference_result(planted, count, where);
+                }
+            }
+        }
+    }
+}
+
+// Every length up to the longest a record has (its count, address, type, 255
+// data bytes and checksum), with a stranger at every position in turn.
+TEST(DecodeHexBytes, AgreesWithTheReferenceAtEveryLengthAndPosition)
+{
+    std::mt19937 random(5);
+    for (std::size_t count = 0; count <= hex_max_bytes; count = count < 100 ? count + 1 : count + 31) {
+        const std::string text = hex_text_with_slack(random, count);
+        for (std::size_t position = 0; position <= 2 * count; ++position) {
+            std::string planted = text;
+            if (position < 2 * count) {
+                planted[position] = strangers[random() % sizeof strangers];
+            }
+            expect_reference_result(planted, count,
+                                    "count " + std::to_string(count) + ", stranger at " + std::to_string(position));
+        }
+    }
+    expect_reference_result(hex_text_with_slack(random, hex_max_bytes), hex_max_bytes, "the longest record");
+}
+
+// Every pair of bytes as a one-byte field.
+TEST(DecodeHexBytes, AgreesWithTheReferenceForEveryPairOfCharacters)
+{
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            std::string text = {static_cast<char>(first), static_cast<char>(second)};
+            text.append(hex_read_slack, 'x');
+            expect_reference_result(text, 1, "characters " + std::to_string(first) + ", " + std::to_string(second));
+        }
+    }
 }
 
 } // namespace

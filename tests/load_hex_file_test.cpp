@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -213,6 +214,65 @@ TEST_F(LoadHexFile, ReportsFilesItCannotOpenOrRead)
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error: Can't open file `" + path("missing.hex") +
                                                             "`.\r\n" + "ERROR: Could not read file '" + directory +
                                                             "' after line 0\r\n");
+}
+
+// A count field one too large in the middle of a long run of records of the
+// sizes toolchains write, its checksum unchanged: the record now claims two
+// characters more than its line holds, and its line end would be decoded as
+// data. It must fail as too short at its own line, and store nothing.
+TEST_F(LoadHexFile, ACountFieldLargerThanItsLineInALongRunIsTooShort)
+{
+    const struct {
+        std::size_t size;
+        char wrong_count_digit; // the count's first digit is '2' or '1' already
+    } sizes[] = {{32, '1'}, {16, '1'}};
+    for (const auto& size : sizes) {
+        for (const std::string line_end : {"\n", "\r\n"}) {
+            // Before the first record, at the first read block's end, later on.
+            for (const std::size_t wrong_at : {std::size_t{0}, std::size_t{851}, std::size_t{2000}}) {
+                std::string content;
+                for (std::size_t i = 0; i < 3000; ++i) {
+                    const auto address = static_cast<unsigned>(i * size.size) & 0x3FFFU;
+                    std::string record = hex_record(address, 0, std::vector<std::uint8_t>(size.size, 0x11));
+                    if (i == wrong_at) {
+                        record = hex_record(address, 0, std::vector<std::uint8_t>(size.size, 0xEE));
+                        record[2] = size.wrong_count_digit; // 20 to 21, 10 to 11
+                    }
+                    content += record + line_end;
+                }
+                const loaded result = load(content);
+                const std::string where = std::to_string(size.size) + "-byte records, record " +
+                                          std::to_string(wrong_at) + (line_end == "\n" ? ", LF" : ", CR LF");
+                EXPECT_EQ(result.status, -1) << where;
+                EXPECT_EQ(result.output, "ERROR: Record too short in file '" + path("x.hex") + "' at line " +
+                                             std::to_string(wrong_at + 1) + "\r\n")
+                    << where;
+                EXPECT_EQ(std::count(result.image.begin(), result.image.end(), 0xEE), 0) << where << ": stored";
+            }
+        }
+    }
+}
+
+// The loader keeps its read block from one file to the next. Here the first
+// file leaves a line feed just past where the second one ends, right after a
+// record and a carriage return: looking one character past what was read
+// would take it for the record's line end.
+TEST_F(LoadHexFile, ALineEndIsLookedForOnlyInWhatWasRead)
+{
+    std::vector<std::uint8_t> data(32);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(0x30 + i);
+    }
+    const std::string record = hex_record(0x0100, 0, data);
+    const loaded first = load(std::string(76, ';') + "\n" + record_41_at_0, {}, "first.hex");
+    const loaded second = load(record + "\r", first.image, "second.hex");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.output, "");
+    memory_image expected{};
+    expected[0] = 0x41;
+    std::copy(data.begin(), data.end(), expected.begin() + 0x100);
+    EXPECT_EQ(second.image, expected);
 }
 
 } // namespace

@@ -143,6 +143,11 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
         const std::vector<std::uint8_t> sixteen(thirty_two.begin() + 16, thirty_two.end());
         run_16 += hex_record(static_cast<std::uint16_t>(i * 16), 0x00, sixteen) + (i % 2 == 0 ? "\n" : "\r\n");
     }
+    // A count field one too large, its checksum unchanged, in a long run.
+    std::string count_too_large_32 = record_32;
+    count_too_large_32[2] = '1';
+    std::string count_too_large_16 = run_16.substr(0, run_16.find('\n'));
+    count_too_large_16[2] = '1';
     const std::string not_at_run_start_32 = hex_record(0x3000, 0x00, std::vector<std::uint8_t>(32, 0x5A));
     const std::string not_at_run_start_16 = hex_record(0x3000, 0x00, std::vector<std::uint8_t>(16, 0x5A));
     const adversarial_case cases[] = {
@@ -189,6 +194,8 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
         {"a long run of 32-byte records, LF, then a bad checksum", run_lf + record_32_bad_checksum + "\n"},
         {"a long run of 32-byte records, CR LF, then a bad checksum", run_crlf + record_32_bad_checksum + "\r\n"},
         {"a long run of 16-byte records, then a bad checksum", run_16 + record_32_bad_checksum + "\n"},
+        {"a count field of 21 in a long run of 32-byte records", run_lf + count_too_large_32 + "\n" + run_lf},
+        {"a count field of 11 in a long run of 16-byte records", run_16 + count_too_large_16 + "\r\n" + run_16},
         {"runs of 16- and 32-byte records in turn", run_16 + run_lf + run_16 + data_record + "\n" + run_crlf},
         // Within a run, a line that would be an ordinary record but for its
         // first character is text and stores nothing; the records after it
