@@ -22,15 +22,8 @@ if(ORVANE_STATIC)
   endif()
 endif()
 
-# A Release build optimises across files too, where the compiler can: the
-# loader's record handling calls the decoding in another file once a record.
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT DEFINED CMAKE_INTERPROCEDURAL_OPTIMIZATION
-   AND NOT ORVANE_SANITIZE AND NOT ORVANE_FUZZ)
-  include(CheckIPOSupported)
-  check_ipo_supported(RESULT orvane_ipo_supported OUTPUT orvane_ipo_output LANGUAGES CXX)
-  if(orvane_ipo_supported)
-    set_property(TARGET orvane orvane_core PROPERTY INTERPROCEDURAL_OPTIMIZATION TRUE)
-  else()
-    message(STATUS "orvane: no link-time optimisation here")
-  endif()
-endif()
+# No link-time optimisation: it takes the loader, and with it the decoding
+# of a record's fields, into the conversion run, which the compiler then
+# treats as code that runs once and leaves unvectorized, six times slower
+# per record. Compiled file by file, the decoding is a function of its own
+# and g++ vectorizes its loop.
