@@ -153,6 +153,26 @@ record_outcome decode_record(const char* record, std::size_t limit, record_field
     return decode_lenient_record(record, text_length, fields);
 }
 
+// Copies count bytes in 16-byte moves, the last one overlapping the one
+// before, so that the record sizes toolchains write (16 and 32 data bytes)
+// take one or two moves. A copy of a size the compiler does not know becomes
+// a string instruction or a library call, which cost more than these moves
+// for so few bytes.
+void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
+{
+    constexpr std::size_t move = 16;
+    if (count < move) {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = from[i];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i + move < count; i += move) {
+        std::memcpy(to + i, from + i, move);
+    }
+    std::memcpy(to + count - move, from + count - move, move);
+}
+
 bool is_data_type(std::uint8_t type)
 {
     return type != type_extended_segment && type != type_start_segment && type != type_extended_linear &&
@@ -168,7 +188,7 @@ record_outcome apply_record(load_state& state, const record_fields& fields)
         const std::uint32_t first = (state.upper + address_of(fields)) & image_address_mask;
         const std::size_t count = count_of(fields);
         const std::size_t stored = first + count <= image_size ? count : image_size - first;
-        std::memcpy(state.image.data() + first, data_of(fields), stored);
+        copy_bytes(state.image.data() + first, data_of(fields), stored);
     }
     if (fields.sum != 0) {
         return record_bad_checksum;
