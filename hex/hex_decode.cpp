@@ -21,19 +21,29 @@ constexpr field_mask make_field_mask()
 
 constexpr field_mask last_step_mask = make_field_mask();
 
-// The value of one hex digit, and in not_digit 1 for any other character.
-// Taken as bytes that wrap, c - '0' is below 10 exactly for '0' to '9', and
-// (c | 0x20) - 'a' below 6 exactly for 'a' to 'f' and 'A' to 'F'; both tests
-// are of the whole byte, so no other character ('@', '`', bytes above 127)
-// slips through as a letter.
-inline std::uint8_t strict_digit_value(std::uint8_t c, std::uint8_t& not_digit)
+// Whether c is a hex digit. Moved by a constant, with the bytes wrapping,
+// '0'-'9' become the ten smallest signed bytes, -128 to -119, and no other
+// character does; the same holds for 'a'-'f', and 'A'-'F' with the case bit
+// set, made the six smallest. Both tests take the whole byte, so no other
+// character ('@', '`', bytes above 127) slips through as a digit.
+inline bool is_hex_digit(std::uint8_t c)
 {
-    const auto decimal = static_cast<std::uint8_t>(c - '0');
-    const auto letter = static_cast<std::uint8_t>((c | 0x20U) - 'a');
-    const bool is_decimal = decimal < 10;
-    const bool is_letter = letter < 6;
-    not_digit = is_decimal || is_letter ? 0 : 1;
-    return is_decimal ? decimal : static_cast<std::uint8_t>(letter + 10);
+    const auto decimal = static_cast<std::int8_t>(c + 0x50U);         // '0' to -128
+    const auto letter = static_cast<std::int8_t>((c | 0x20U) + 0x1FU); // 'a' to -128
+    return decimal < -128 + 10 || letter < -128 + 6;
+}
+
+// What a hex digit adds to its pair's byte: its low four bits, and 9 more for
+// the letters (bit 6 set), whose low four bits are 1 to 6; in the first
+// character of a pair all of it times 16. Only a digit's value is of use.
+inline std::uint8_t high_digit_part(std::uint8_t c)
+{
+    return static_cast<std::uint8_t>((c << 4U) + ((c & 0x40U) != 0 ? 0x90 : 0));
+}
+
+inline std::uint8_t low_digit_part(std::uint8_t c)
+{
+    return static_cast<std::uint8_t>((c & 0x0FU) + ((c & 0x40U) != 0 ? 9 : 0));
 }
 
 } // namespace
@@ -78,16 +88,15 @@ hex_bytes_sum decode_hex_bytes(const char* text, std::size_t count, std::uint8_t
     const std::uint8_t* keep = last_step_mask.keep + mask_ones - count;
     const std::size_t steps_end = (count + hex_step_bytes - 1) & ~(hex_step_bytes - 1);
     std::uint8_t sum = 0;
-    std::uint8_t not_digits = 0;
+    std::uint8_t digits = 0xFF;
     for (std::size_t i = 0; i < steps_end; ++i) {
-        std::uint8_t high_not_digit = 0;
-        std::uint8_t low_not_digit = 0;
-        const std::uint8_t high = strict_digit_value(static_cast<std::uint8_t>(text[2 * i]), high_not_digit);
-        const std::uint8_t low = strict_digit_value(static_cast<std::uint8_t>(text[2 * i + 1]), low_not_digit);
-        const auto byte = static_cast<std::uint8_t>(high << 4U | low);
+        const auto high = static_cast<std::uint8_t>(text[2 * i]);
+        const auto low = static_cast<std::uint8_t>(text[2 * i + 1]);
+        const auto byte = static_cast<std::uint8_t>(high_digit_part(high) + low_digit_part(low));
         out[i] = byte;
         sum = static_cast<std::uint8_t>(sum + (byte & keep[i]));
-        not_digits |= (high_not_digit | low_not_digit) & keep[i];
+        const std::uint8_t pair_digits = is_hex_digit(high) && is_hex_digit(low) ? 0xFF : 0;
+        digits &= static_cast<std::uint8_t>(pair_digits | ~keep[i]);
     }
-    return {sum, not_digits == 0};
+    return {sum, digits == 0xFF};
 }
