@@ -80,9 +80,10 @@ std::uint16_t hex_word(const char* p)
 // One loop over whole steps, with no exit inside and the sum and the digit
 // check gathered in byte accumulators, so that the compiler decodes a step of
 // 16 bytes with a few vector instructions (g++ -O3 does, with SSE2 on x86-64
-// and NEON on ARM). The step count is a multiple of 16 that the compiler can
-// see, so it adds no scalar loop for a remainder; the mask keeps the bytes of
-// the last step that lie past the field out of the sum and the check.
+// and NEON on 64-bit ARM). The step count is a multiple of 16 that the
+// compiler can see, so it adds no scalar loop for a remainder; the mask keeps
+// the bytes of the last step that lie past the field out of the sum and the
+// check.
 hex_bytes_sum decode_hex_bytes(const char* text, std::size_t count, std::uint8_t* out)
 {
     const std::uint8_t* keep = last_step_mask.keep + mask_ones - count;

@@ -9,7 +9,7 @@
 // time into a 1024-character line buffer, pieces of at most 1023 characters
 // ending after a line feed, every field decoded with the digit arithmetic
 // itself, the record rules applied in their written order. It is slow and
-// obvious on purpose; the fast loader must agree with it on every input.
+// obvious on purpose; the loader must agree with it on every input.
 struct model_result {
     memory_image image;  // the image after the load, from the given start
     int status;          // 0 or -1
