@@ -28,13 +28,7 @@ void refill_piece_reader(piece_reader& reader)
 
 std::size_t search_piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
 {
-    std::size_t from = known_without_line_feed;
-    // A record's line usually ends right after its checksum, or after a CR.
-    for (std::size_t stop = from + 2; from < limit && from < stop; ++from) {
-        if (text[from] == '\n') {
-            return from + 1;
-        }
-    }
+    const std::size_t from = known_without_line_feed;
     const void* line_feed = std::memchr(text + from, '\n', limit - from);
     return line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - text) + 1 : limit;
 }

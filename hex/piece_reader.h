@@ -49,12 +49,16 @@ inline std::size_t peek_piece(piece_reader& reader, const char*& text)
 // count of leading characters already known to hold no line feed.
 std::size_t search_piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed);
 
-// The same; a record's line usually ends right after its checksum, which is
-// tested here without a call.
+// The same; a record's line usually ends right after its checksum, in LF or
+// CR LF, which is tested here without a call, and only within the limit.
 inline std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
 {
-    if (known_without_line_feed < limit && text[known_without_line_feed] == '\n') {
-        return known_without_line_feed + 1;
+    const std::size_t at = known_without_line_feed;
+    if (at < limit && text[at] == '\n') {
+        return at + 1;
+    }
+    if (at + 1 < limit && text[at] == '\r' && text[at + 1] == '\n') {
+        return at + 2;
     }
     return search_piece_length(text, limit, known_without_line_feed);
 }
