@@ -21,16 +21,15 @@ constexpr field_mask make_field_mask()
 
 constexpr field_mask last_step_mask = make_field_mask();
 
-// Whether c is a hex digit. Moved by a constant, with the bytes wrapping,
-// '0'-'9' become the ten smallest signed bytes, -128 to -119, and no other
-// character does; the same holds for 'a'-'f', and 'A'-'F' with the case bit
-// set, made the six smallest. Both tests take the whole byte, so no other
-// character ('@', '`', bytes above 127) slips through as a digit.
+// Whether c is a hex digit. Taken as bytes that wrap, c - '0' is below 10
+// exactly for '0' to '9', and (c | 0x20) - 'a' below 6 exactly for 'a' to 'f'
+// and 'A' to 'F'; both tests take the whole byte, so no other character
+// ('@', '`', bytes above 127) slips through as a digit.
 inline bool is_hex_digit(std::uint8_t c)
 {
-    const auto decimal = static_cast<std::int8_t>(c + 0x50U);         // '0' to -128
-    const auto letter = static_cast<std::int8_t>((c | 0x20U) + 0x1FU); // 'a' to -128
-    return decimal < -128 + 10 || letter < -128 + 6;
+    const auto decimal = static_cast<std::uint8_t>(c - '0');
+    const auto letter = static_cast<std::uint8_t>((c | 0x20U) - 'a');
+    return decimal < 10 || letter < 6;
 }
 
 // What a hex digit adds to its pair's byte: its low four bits, and 9 more for
