@@ -88,7 +88,7 @@ hex_bytes_sum decode_hex_bytes(const char* text, std::size_t count, std::uint8_t
     const std::uint8_t* keep = last_step_mask.keep + mask_ones - count;
     const std::size_t steps_end = (count + hex_step_bytes - 1) & ~(hex_step_bytes - 1);
     std::uint8_t sum = 0;
-    std::uint8_t digits = 0xFF;
+    std::uint8_t not_digits = 0;
     for (std::size_t i = 0; i < steps_end; ++i) {
         const auto high = static_cast<std::uint8_t>(text[2 * i]);
         const auto low = static_cast<std::uint8_t>(text[2 * i + 1]);
@@ -96,7 +96,7 @@ hex_bytes_sum decode_hex_bytes(const char* text, std::size_t count, std::uint8_t
         out[i] = byte;
         sum = static_cast<std::uint8_t>(sum + (byte & keep[i]));
         const std::uint8_t pair_digits = is_hex_digit(high) && is_hex_digit(low) ? 0xFF : 0;
-        digits &= static_cast<std::uint8_t>(pair_digits | ~keep[i]);
+        not_digits |= static_cast<std::uint8_t>(~pair_digits & keep[i]);
     }
-    return {sum, digits == 0xFF};
+    return {sum, not_digits == 0};
 }
