@@ -22,8 +22,7 @@ if(ORVANE_STATIC)
   endif()
 endif()
 
-# No link-time optimisation: it takes the loader, and with it the decoding
-# of a record's fields, into the conversion run, which the compiler then
-# treats as code that runs once and leaves unvectorized, six times slower
-# per record. Compiled file by file, the decoding is a function of its own
-# and g++ vectorizes its loop.
+# No link-time optimisation: with it, g++ takes the loader, and with it the
+# decoding of a record's fields, into the conversion run and leaves the
+# decoding loop there unvectorized, six times slower per record. Compiled
+# file by file, the decoding is a function of its own and g++ vectorizes it.
