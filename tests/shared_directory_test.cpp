@@ -34,6 +34,7 @@ struct tree_entry {
     owner by;
     const char* link_to; // a symbolic link to this; null: a file anyone may write
     bool hard = false;   // instead a hard link to link_to (relative to the tree), so of its owner
+    mode_t mode = 0666;  // of a file
 };
 
 struct shared_case {
@@ -41,6 +42,7 @@ struct shared_case {
     std::string directory; // holds the first input, and so the output prog.mif
     std::vector<tree_entry> entries;
     const char* written; // the file the MIF lands in; null: the run is refused
+    bool root_only = false; // written only by root: as another user the run is refused
 };
 
 // shared/ is sticky and everyone may write it, as /tmp; guarded/ is sticky
@@ -70,6 +72,8 @@ const std::vector<shared_case> shared_cases = {
     {"the caller's link to another user's file in a shared directory", "plain",
      {{"plain/prog.mif", owner::caller, "../shared/theirs.mif"}, {"shared/theirs.mif", owner::other_user, nullptr}},
      nullptr},
+    {"the caller's own read-only file in the caller's directory", "plain",
+     {{"plain/prog.mif", owner::caller, nullptr, false, 0444}}, "plain/prog.mif", true},
 };
 
 const std::string first_input = ":0100000041BE\n:00000001FF\n";
@@ -177,7 +181,7 @@ protected:
         for (const tree_entry& entry : c.entries) {
             const uid_t uid = uid_of(entry.by);
             if (entry.link_to == nullptr) {
-                make_file(entry.name, planted_text, uid, 0666);
+                make_file(entry.name, planted_text, uid, entry.mode);
             } else if (entry.hard) {
                 ASSERT_EQ(link(path(entry.link_to).c_str(), path(entry.name).c_str()), 0) << entry.name;
             } else {
@@ -206,13 +210,14 @@ protected:
             const std::string output = c.directory + "/prog.mif";
             const std::string converting =
                 "Converting '" + c.directory + "/prog.hex'+'home/data.hex' to '" + output + "'...";
-            if (c.written == nullptr) {
+            const char* written = c.root_only && caller != 0 ? nullptr : c.written;
+            if (written == nullptr) {
                 EXPECT_EQ(result.output, converting + "\nError: Can't create file `" + output + "`.\n");
                 EXPECT_EQ(result.status, 255);
             } else {
                 EXPECT_EQ(result.output, converting + "   Done!\n");
                 EXPECT_EQ(result.status, 0);
-                expected_files[c.written] = mif_of_first_input();
+                expected_files[written] = mif_of_first_input();
             }
             EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
         }
