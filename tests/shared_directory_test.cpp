@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <grp.h>
 #include <map>
@@ -274,7 +275,10 @@ TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsAnUnprivileged
 // starts: with links to a file, links to a missing name, and files. The run's
 // own process takes them here, after fork and before exec, which keeps the
 // process id. No taken name may be written, followed or removed; the run uses
-// a free one or fails as it would where it cannot create a file.
+// a free one or fails as it would where it cannot create a file. Nor may a
+// signal that arrives as the open of a taken name fails remove that name: the
+// run does not own it. strace, which keeps the run's process id with -D,
+// sends that signal as the open returns.
 TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
 {
     if (on_windows()) {
@@ -286,11 +290,15 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
         const char* what;
         int taken; // names 0 to taken - 1
         bool done;
+        bool signal_as_first_open_fails = false;
     } cases[] = {
         {"every name taken", temporary_names, false},
         {"all names but the last taken", temporary_names - 1, true},
         {"the first name taken", 1, true},
+        {"the first name taken, and SIGTERM as its open fails", 1, false, true},
     };
+    const std::string strace = program_on_path("strace");
+    std::string skipped;
     const auto taken_names = [](pid_t pid, int count) {
         std::map<std::string, std::string> entries;
         for (int n = 0; n < count; ++n) {
@@ -303,6 +311,11 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.signal_as_first_open_fails && (strace.empty() || under_launcher())) {
+            skipped = std::string(c.what) + ": " +
+                      (strace.empty() ? "strace is not installed" : "strace would trace the emulator");
+            continue;
+        }
         remove_tree(tree);
         ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
         ASSERT_EQ(mkdir(path("out").c_str(), 0700), 0);
@@ -327,13 +340,21 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
                 }
             }
         };
+        if (c.signal_as_first_open_fails) {
+            options.wrapper = {strace,         "-D", "-qqq", "-o", "/dev/null", "-P", ".orvane-{pid}-0.tmp",
+                               "-e",           "trace=openat",                      "-e",
+                               "inject=openat:error=EEXIST:signal=TERM"};
+        }
         const started_run run = start_orvane({"prog.hex", "data.hex"}, options);
         ASSERT_GT(run.pid, 0);
         const program_result result = finish_orvane(run);
 
         const std::string converting = "Converting 'prog.hex'+'data.hex' to 'prog.mif'...";
-        EXPECT_EQ(result.output, converting + (c.done ? "   Done!\n" : "\nError: Can't create file `prog.mif`.\n"));
-        EXPECT_EQ(result.status, c.done ? 0 : 255);
+        const std::string outcome = c.signal_as_first_open_fails ? ""
+                                    : c.done                     ? "   Done!\n"
+                                                                 : "\nError: Can't create file `prog.mif`.\n";
+        EXPECT_EQ(result.output, converting + outcome);
+        EXPECT_EQ(result.status, c.signal_as_first_open_fails ? 1000 + SIGTERM : c.done ? 0 : 255);
         for (const auto& entry : taken_names(run.pid, c.taken)) {
             expected_files.insert(entry);
         }
@@ -341,6 +362,9 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
             expected_files["out/prog.mif"] = mif_of_first_input();
         }
         EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
     }
 }
 

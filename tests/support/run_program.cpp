@@ -59,8 +59,15 @@ std::vector<std::string> command_for(const std::vector<std::string>& arguments, 
     if (options.before_exec) {
         options.before_exec();
     }
+    std::vector<std::string> words = command;
+    for (std::string& word : words) {
+        const std::size_t pid_mark = word.find("{pid}");
+        if (pid_mark != std::string::npos) {
+            word.replace(pid_mark, 5, std::to_string(getpid()));
+        }
+    }
     std::vector<char*> argv;
-    for (const std::string& word : command) {
+    for (const std::string& word : words) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);

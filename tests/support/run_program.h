@@ -18,7 +18,8 @@ struct run_options {
     // do what the parent could.
     std::function<void()> before_exec = nullptr;
     // A command the run goes through, such as a tracer, found on PATH; the
-    // program's path and arguments follow it. Empty: none.
+    // program's path and arguments follow it. "{pid}" in a word stands for
+    // the run's process id (a tracer that keeps it: strace -D). Empty: none.
     std::vector<std::string> wrapper = {};
 };
 
