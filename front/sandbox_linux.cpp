@@ -113,8 +113,8 @@ std::string directory_of(const std::string& name)
 // cannot be opened gets no rule; using it fails without the sandbox too, with
 // the same message. A pipe or socket that only a descriptor reaches (stdin
 // from a shell pipe) is open to the process anyway and takes no rule: the
-// kernel refuses one there (EBADFD). Returns -1 when a rule could not be
-// added.
+// kernel refuses one there (EBADFD). No rights for its kind: no rule.
+// Returns -1 when a rule could not be added.
 int allow(int ruleset, const std::string& path, std::uint64_t file_rights, std::uint64_t directory_rights)
 {
     const int descriptor = open(path.c_str(), O_PATH | O_CLOEXEC);
@@ -122,11 +122,13 @@ int allow(int ruleset, const std::string& path, std::uint64_t file_rights, std::
         return 0;
     }
     struct stat status {};
-    int result = fstat(descriptor, &status);
-    const landlock_path_beneath_attr rule{S_ISDIR(status.st_mode) ? directory_rights : file_rights, descriptor};
-    if (result == 0 && rule.allowed_access != 0 &&
-        syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) != 0 && errno != EBADFD) {
-        result = -1;
+    int result = -1;
+    if (fstat(descriptor, &status) == 0) {
+        const landlock_path_beneath_attr rule{S_ISDIR(status.st_mode) ? directory_rights : file_rights, descriptor};
+        const bool added = rule.allowed_access == 0 ||
+                           syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0 ||
+                           errno == EBADFD;
+        result = added ? 0 : -1;
     }
     close(descriptor);
     return result;
@@ -161,8 +163,9 @@ int enter_sandbox(const std::string& first_input, const std::string& second_inpu
         return 0;
     }
     const int ruleset = static_cast<int>(created);
-    // Without no_new_privs an unprivileged process may not restrict itself;
-    // it also keeps a later exec from gaining privileges, and there is none.
+    // Without no_new_privs only a process with CAP_SYS_ADMIN may restrict
+    // itself; it also keeps a later exec from gaining privileges, and the run
+    // runs no program.
     const bool confined = allow(ruleset, first_input, input_file_rights, input_directory_rights) == 0 &&
                           allow(ruleset, second_input, input_file_rights, input_directory_rights) == 0 &&
                           allow(ruleset, directory_of(output_file), 0, output_directory_rights) == 0 &&

@@ -308,7 +308,8 @@ void feed_in_background(int descriptor, const std::string& fifo, const std::stri
     const pid_t child = fork();
     if (child == 0) {
         if (fork() == 0) {
-            alarm(20); // a run that never reads must not leave this behind
+            close(STDOUT_FILENO); // the run's output ends when the run ends, not this process
+            alarm(20);            // a run that never reads must not leave it behind
             const int target = descriptor >= 0 ? descriptor : open(fifo.c_str(), O_WRONLY);
             _exit(write(target, content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : 1);
         }
