@@ -93,6 +93,11 @@ reference_decoding decode_by_reference(const std::string& text, std::size_t coun
 // above 'F' and 'f', bytes above 127 are negative as signed characters.
 const char strangers[] = {'@', '`', '/', ':', 'G', 'g', ' ', '\x00', '\x7F', '\x80', '\xFF'};
 
+// Those, and what else a record's text may hold: a line feed, the end-of-file
+// byte 0x1A, a byte of a UTF-8 sequence.
+const char all_strangers[] = {'@',    '`',    '/',    ':',    'G',    'g',    ' ',
+                              '\x00', '\x7F', '\x80', '\xFF', '\n',   '\x1A', '\xC6'};
+
 // count pairs of random hex digits of either case, then the read slack full
 // of strangers, which the decoding may read and must ignore.
 std::string hex_text_with_slack(std::mt19937& random, std::size_t count)
@@ -103,7 +108,7 @@ std::string hex_text_with_slack(std::mt19937& random, std::size_t count)
         c = digits[random() % (sizeof digits - 1)];
     }
     for (std::size_t i = 0; i < hex_read_slack; ++i) {
-        text.push_back(strangers[random() % sizeof strangers]);
+        text.push_back(all_strangers[random() % sizeof all_strangers]);
     }
     return text;
 }
@@ -160,7 +165,7 @@ TEST(DecodeHexBytes, AgreesWithTheReferenceAtEveryLengthAndPosition)
         for (std::size_t position = 0; position <= 2 * count; ++position) {
             std::string planted = text;
             if (position < 2 * count) {
-                planted[position] = strangers[random() % sizeof strangers];
+                planted[position] = all_strangers[random() % sizeof all_strangers];
             }
             expect_reference_result(planted, count,
                                     "count " + std::to_string(count) + ", stranger at " + std::to_string(position));
