@@ -1,26 +1,9 @@
 #include "front/command_line.h"
 
-#include <cstdio>
+#include "messages/messages.h"
+
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-constexpr char version_text[] = "1.0";
-
-void print_banner(const std::string& program_name)
-{
-    std::printf("%s: Orvane version %s\n", program_name.c_str(), version_text);
-    std::printf("Converts two Intel HEX files into one 16384 x 8 Memory Initialization File.\n\n");
-}
-
-void print_usage(const std::string& program_name)
-{
-    std::printf("Usage: %s [-options] hex_file\n\navailable options:\nv - Displays program version.\nh - This help.\n\n",
-                program_name.c_str());
-}
-
-} // namespace
 
 std::string program_name_from_path(const char* path)
 {
@@ -36,15 +19,15 @@ std::string program_name_from_path(const char* path)
 void handle_option(const std::string& program_name, const char* text)
 {
     const char option = text[0];
-    print_banner(program_name);
+    print_banner(program_name.c_str());
     const bool known = option == 'v' || option == 'h' || option == '?';
     if (!known) {
-        std::printf("Unknown option: %c\n", option);
+        print_unknown_option(option);
     }
     if (option == 'v') {
         std::exit(0);
     }
-    print_usage(program_name);
+    print_usage(program_name.c_str());
     std::exit(1);
 }
 
@@ -69,7 +52,7 @@ command_line scan_command_line(int count, char** vector)
         }
     }
     if (positional_count != 2) {
-        std::printf("ERROR: Incorrect number of arguments.\n");
+        print_incorrect_argument_count();
         handle_option(names.program_name, "h");
     }
     return names;

@@ -1,6 +1,7 @@
 #include "front/output_file.h"
 
 #include "front/file_system.h"
+#include "messages/messages.h"
 
 #include <cerrno>
 #include <climits>
@@ -103,7 +104,7 @@ int create_output_file(const std::string& name, output_file& file)
         }
     }
     if (file.stream == nullptr) {
-        std::printf("\nError: Can't create file `%s`.\n", name.c_str());
+        print_cannot_create(name.c_str());
         return -1;
     }
     return 0;
@@ -124,7 +125,7 @@ int commit_output_file(output_file& file, int write_status)
     }
     if (status != 0) {
         remove_temporary(file);
-        std::printf("\nERROR: Could not write file '%s'.", file.name.c_str());
+        print_could_not_write(file.name.c_str());
         return -1;
     }
     pending_temporary = nullptr;

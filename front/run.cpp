@@ -6,6 +6,7 @@
 #include "front/same_file.h"
 #include "hex/load_hex_file.h"
 #include "image/memory_image.h"
+#include "messages/messages.h"
 #include "mif/write_mif.h"
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 int check_output_is_not_input(const command_line& names, const std::string& output_name)
 {
     if (same_file(output_name, names.first_input) || same_file(output_name, names.second_input)) {
-        std::printf("\nERROR: Output file '%s' is also an input.", output_name.c_str());
+        print_output_is_input(output_name.c_str());
         return -1;
     }
     return 0;
@@ -28,7 +29,7 @@ int load_inputs(const command_line& names, memory_image& image)
 {
     for (const std::string* input : {&names.first_input, &names.second_input}) {
         if (load_hex_file(input->c_str(), image) < 0) {
-            std::printf("\nERROR: Could not load file '%s'.", input->c_str());
+            print_could_not_load(input->c_str());
             return -1;
         }
     }
@@ -44,11 +45,10 @@ int run_conversion(int count, char** vector)
     const command_line names = scan_command_line(count, vector);
     std::string output_name;
     if (make_output_name(names.first_input, output_name) < 0) {
-        std::printf("\nERROR: Invalid filename.");
+        print_invalid_filename();
         return -1;
     }
-    std::printf("Converting '%s'+'%s' to '%s'...", names.first_input.c_str(), names.second_input.c_str(),
-                output_name.c_str());
+    print_converting(names.first_input.c_str(), names.second_input.c_str(), output_name.c_str());
     // The line has no line end yet, so a terminal or a build log would not
     // show it while the inputs are read, and a run stopped by a signal would
     // lose it: the log would not tell which conversion was stopped.
@@ -67,6 +67,6 @@ int run_conversion(int count, char** vector)
     if (commit_output_file(output, write_mif(output.stream, image)) < 0) {
         return -1;
     }
-    std::printf("   Done!\n");
+    print_done();
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "hex/hex_text.h"
 #include "hex/hex_text_avx2.h"
 #include "hex/piece_reader.h"
+#include "messages/messages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -312,15 +313,15 @@ int load_stream(piece_reader& reader, const char* name, memory_image& image)
         case record_end_of_file:
             return 0;
         case record_too_short:
-            std::printf("ERROR: Record too short in file '%s' at line %lld\r\n", name, line);
+            print_record_too_short(name, line);
             return -1;
         case record_bad_checksum:
-            std::printf("ERROR: Bad checksum in file '%s' at line %lld\r\n", name, line);
+            print_bad_checksum(name, line);
             return -1;
         }
     }
     if (std::ferror(reader.stream) != 0) {
-        std::printf("ERROR: Could not read file '%s' after line %lld\r\n", name, line);
+        print_could_not_read(name, line);
         return -1;
     }
     return 0;
@@ -362,7 +363,7 @@ int load_hex_file(const char* name, memory_image& image)
 {
     std::FILE* stream = std::fopen(name, "r");
     if (stream == nullptr) {
-        std::printf("Error: Can't open file `%s`.\r\n", name);
+        print_cannot_open(name);
         return -1;
     }
     // The loader reads in blocks of its own; a stream buffer would only copy

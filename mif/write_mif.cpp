@@ -1,4 +1,4 @@
-// The MIF text: a header that declares 16384 locations of 8 bits with
+// The MIF text: a header that declares the image's depth and width with
 // hexadecimal addresses and data, then one content line per 16 locations,
 //   0010: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F;
 // (address with four digits, a colon, each byte after one space, a semicolon),
@@ -9,23 +9,33 @@
 #include "mif/write_mif.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr char header[] = "DEPTH = 16384;\n"
-                          "WIDTH = 8;\n"
-                          "ADDRESS_RADIX = HEX;\n"
-                          "DATA_RADIX = HEX;\n"
-                          "CONTENT\n"
-                          "BEGIN\n"
-                          "\n";
+constexpr char header_format[] = "DEPTH = %u;\n"
+                                 "WIDTH = %u;\n"
+                                 "ADDRESS_RADIX = HEX;\n"
+                                 "DATA_RADIX = HEX;\n"
+                                 "CONTENT\n"
+                                 "BEGIN\n"
+                                 "\n";
+constexpr std::size_t header_room = sizeof header_format + 2 * 20; // each number with up to 20 digits
 constexpr char trailer[] = "END\n";
 constexpr std::size_t bytes_per_line = 16;
 constexpr std::size_t line_count = image_size / bytes_per_line;
-constexpr std::size_t line_length = 5 + 3 * bytes_per_line + 2; // "AAAA:", " DD" each, ";\n"
-constexpr std::size_t text_length = sizeof header - 1 + line_count * line_length + sizeof trailer - 1;
+// "AAAA:", " DD" for each location, ";\n"
+constexpr std::size_t line_length = image_address_digits + 1 + (1 + image_value_digits) * bytes_per_line + 2;
+constexpr std::size_t text_room = header_room + line_count * line_length + sizeof trailer - 1;
 constexpr char hex_digits[] = "0123456789ABCDEF";
+
+char* put_header(char* out)
+{
+    const int length = std::snprintf(out, header_room, header_format, static_cast<unsigned>(image_size),
+                                     image_width_bits);
+    return out + length;
+}
 
 char* put_hex(char* out, unsigned value, int digits)
 {
@@ -37,11 +47,11 @@ char* put_hex(char* out, unsigned value, int digits)
 
 char* put_content_line(char* out, const memory_image& image, std::size_t first)
 {
-    out = put_hex(out, static_cast<unsigned>(first), 4);
+    out = put_hex(out, static_cast<unsigned>(first), image_address_digits);
     *out++ = ':';
     for (std::size_t location = first; location < first + bytes_per_line; ++location) {
         *out++ = ' ';
-        out = put_hex(out, image[location], 2);
+        out = put_hex(out, image[location], image_value_digits);
     }
     *out++ = ';';
     *out++ = '\n';
@@ -53,13 +63,13 @@ char* put_content_line(char* out, const memory_image& image, std::size_t first)
 // The text is laid out in one buffer and handed to the stream in one write.
 int write_mif(std::FILE* stream, const memory_image& image)
 {
-    static char text[text_length];
-    char* out = text;
-    std::memcpy(out, header, sizeof header - 1);
-    out += sizeof header - 1;
+    static char text[text_room];
+    char* out = put_header(text);
     for (std::size_t first = 0; first < image_size; first += bytes_per_line) {
         out = put_content_line(out, image, first);
     }
     std::memcpy(out, trailer, sizeof trailer - 1);
-    return std::fwrite(text, 1, text_length, stream) == text_length ? 0 : -1;
+    out += sizeof trailer - 1;
+    const auto length = static_cast<std::size_t>(out - text);
+    return std::fwrite(text, 1, length, stream) == length ? 0 : -1;
 }
