@@ -50,16 +50,19 @@ void catch_termination_signals(void (*handler)(int))
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// A chain of links is followed as the system follows one, up to the number
-// of links it follows before it gives up with ELOOP.
+// A chain of links is followed as the system follows one: up to 40 links,
+// and a 41st makes it give up with ELOOP.
 int follow_link(const std::string& name, std::string& target)
 {
     constexpr int links_followed = 40;
     target = name;
-    for (int link = 0; link < links_followed; ++link) {
+    for (int link = 0;; ++link) {
         struct stat status {};
         if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             return 0;
+        }
+        if (link == links_followed) {
+            return -1;
         }
         // A link the rule accepts can be replaced only by its owner or the
         // directory's owner, whose links it accepts as well: the link read
@@ -79,7 +82,6 @@ int follow_link(const std::string& name, std::string& target)
         const std::size_t slash = target.rfind('/');
         target = content[0] == '/' || slash == std::string::npos ? content : target.substr(0, slash + 1).append(content);
     }
-    return -1;
 }
 
 long longest_file_name(const std::string& directory)

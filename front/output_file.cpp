@@ -89,13 +89,21 @@ void remove_temporary(output_file& file)
 
 } // namespace
 
-int create_output_file(const std::string& name, output_file& file)
+int resolve_output_file(const std::string& name, output_file& file)
 {
-    catch_termination_signals(remove_temporary_and_die); // an interrupted run leaves no temporary
     file.name = name;
     file.stream = nullptr;
-    const int descriptor =
-        follow_link(name, file.final_name) < 0 ? -1 : open_temporary(file.final_name, file.temporary_name);
+    if (follow_link(name, file.final_name) < 0) {
+        print_cannot_create(name.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int create_output_file(output_file& file)
+{
+    catch_termination_signals(remove_temporary_and_die); // an interrupted run leaves no temporary
+    const int descriptor = open_temporary(file.final_name, file.temporary_name);
     if (descriptor >= 0) {
         file.stream = fdopen(descriptor, "w");
         if (file.stream == nullptr) {
@@ -104,7 +112,7 @@ int create_output_file(const std::string& name, output_file& file)
         }
     }
     if (file.stream == nullptr) {
-        print_cannot_create(name.c_str());
+        print_cannot_create(file.name.c_str());
         return -1;
     }
     return 0;

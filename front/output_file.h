@@ -15,9 +15,14 @@ struct output_file {
     std::FILE* stream;          // text stream on the temporary
 };
 
-// Creates the temporary for the output called name. On failure prints
-// "Can't create file" with name and returns -1.
-int create_output_file(const std::string& name, output_file& file);
+// Finds the file the output called name denotes: name itself, or the file at
+// the end of its symbolic links. On failure prints "Can't create file" with
+// name and returns -1.
+int resolve_output_file(const std::string& name, output_file& file);
+
+// Creates the temporary beside the file resolve_output_file found. On failure
+// prints "Can't create file" with the output name and returns -1.
+int create_output_file(output_file& file);
 
 // Flushes and closes the stream and renames the temporary over the output.
 // write_status is what the writes into the stream returned. On failure

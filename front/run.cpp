@@ -3,6 +3,7 @@
 #include "front/command_line.h"
 #include "front/output_file.h"
 #include "front/output_name.h"
+#include "front/sandbox.h"
 #include "front/same_file.h"
 #include "hex/load_hex_file.h"
 #include "image/memory_image.h"
@@ -57,7 +58,15 @@ int run_conversion(int count, char** vector)
         return -1;
     }
     output_file output{};
-    if (create_output_file(output_name, output) < 0) {
+    if (resolve_output_file(output_name, output) < 0) {
+        return -1;
+    }
+    // The inputs may come from anywhere. From here on the run needs only to
+    // read them and to write in the output's directory, so a fault in reading
+    // a hostile one can reach nothing else; where the system cannot confine
+    // the run, it goes on as it is.
+    enter_sandbox(names.first_input, names.second_input, output.final_name);
+    if (create_output_file(output) < 0) {
         return -1;
     }
     if (load_inputs(names, image) < 0) {

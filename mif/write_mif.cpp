@@ -21,7 +21,7 @@ constexpr char header_format[] = "DEPTH = %u;\n"
                                  "CONTENT\n"
                                  "BEGIN\n"
                                  "\n";
-constexpr std::size_t header_room = sizeof header_format + 2 * 20; // each number with up to 20 digits
+constexpr std::size_t header_room = sizeof header_format + 40; // room for two numbers of 20 digits
 constexpr char trailer[] = "END\n";
 constexpr std::size_t bytes_per_line = 16;
 constexpr std::size_t line_count = image_size / bytes_per_line;

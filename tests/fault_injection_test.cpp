@@ -247,19 +247,23 @@ TEST_F(FaultInjection, FailuresLeaveEveryFileAsItWas)
 // An output name that is a symbolic link whose target does not exist yet:
 // opening it for writing would create the target and keep the link, so the
 // run must do the same, and fail as opening would where the target cannot be
-// created (its directory is missing, the links go round in a loop).
+// created (its directory is missing, the links go round in a loop, the chain
+// is longer than the 40 links Linux follows).
 TEST_F(FaultInjection, OutputThroughALinkWithoutATarget)
 {
     const struct {
         const char* what;
         std::string link_target;
         std::string created; // the file the MIF lands in; empty: the run fails
+        int links = 1;       // in a chain prog.mif -> chain-1.mif -> ... -> link_target
     } cases[] = {
         {"target beside the link", "target.mif", "target.mif"},
         {"target in another directory", "sub/target.mif", "sub/target.mif"},
         {"link to a link", "second.mif", "final.mif"},
         {"target directory missing", "gone/target.mif", ""},
         {"loop of links", "prog.mif", ""},
+        {"a chain of 40 links, as many as the system follows", "target.mif", "target.mif", 40},
+        {"a chain of 41 links", "target.mif", "", 41},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +272,11 @@ TEST_F(FaultInjection, OutputThroughALinkWithoutATarget)
         ASSERT_EQ(mkdir((directory + "/sub").c_str(), 0700), 0);
         write_file(directory + "/prog.hex", good_prog);
         write_file(directory + "/data.hex", "");
-        ASSERT_EQ(symlink(c.link_target.c_str(), (directory + "/prog.mif").c_str()), 0);
+        for (int link = 0; link < c.links; ++link) {
+            const std::string name = link == 0 ? "prog.mif" : "chain-" + std::to_string(link) + ".mif";
+            const std::string target = link + 1 == c.links ? c.link_target : "chain-" + std::to_string(link + 1) + ".mif";
+            ASSERT_EQ(symlink(target.c_str(), (directory + "/" + name).c_str()), 0);
+        }
         ASSERT_EQ(symlink("final.mif", (directory + "/second.mif").c_str()), 0);
         auto expected_files = snapshot(directory);
         const program_result result = run_orvane({"prog.hex", "data.hex"}, {directory, "", RLIM_INFINITY});

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <grp.h>
 #include <map>
@@ -34,6 +35,7 @@ struct tree_entry {
     owner by;
     const char* link_to; // a symbolic link to this; null: a file anyone may write
     bool hard = false;   // instead a hard link to link_to (relative to the tree), so of its owner
+    mode_t mode = 0666;  // of a file
 };
 
 struct shared_case {
@@ -41,6 +43,7 @@ struct shared_case {
     std::string directory; // holds the first input, and so the output prog.mif
     std::vector<tree_entry> entries;
     const char* written; // the file the MIF lands in; null: the run is refused
+    bool root_only = false; // written only by root: as another user the run is refused
 };
 
 // shared/ is sticky and everyone may write it, as /tmp; guarded/ is sticky
@@ -70,6 +73,8 @@ const std::vector<shared_case> shared_cases = {
     {"the caller's link to another user's file in a shared directory", "plain",
      {{"plain/prog.mif", owner::caller, "../shared/theirs.mif"}, {"shared/theirs.mif", owner::other_user, nullptr}},
      nullptr},
+    {"the caller's own read-only file in the caller's directory", "plain",
+     {{"plain/prog.mif", owner::caller, nullptr, false, 0444}}, "plain/prog.mif", true},
 };
 
 const std::string first_input = ":0100000041BE\n:00000001FF\n";
@@ -177,7 +182,7 @@ protected:
         for (const tree_entry& entry : c.entries) {
             const uid_t uid = uid_of(entry.by);
             if (entry.link_to == nullptr) {
-                make_file(entry.name, planted_text, uid, 0666);
+                make_file(entry.name, planted_text, uid, entry.mode);
             } else if (entry.hard) {
                 ASSERT_EQ(link(path(entry.link_to).c_str(), path(entry.name).c_str()), 0) << entry.name;
             } else {
@@ -206,13 +211,14 @@ protected:
             const std::string output = c.directory + "/prog.mif";
             const std::string converting =
                 "Converting '" + c.directory + "/prog.hex'+'home/data.hex' to '" + output + "'...";
-            if (c.written == nullptr) {
+            const char* written = c.root_only && caller != 0 ? nullptr : c.written;
+            if (written == nullptr) {
                 EXPECT_EQ(result.output, converting + "\nError: Can't create file `" + output + "`.\n");
                 EXPECT_EQ(result.status, 255);
             } else {
                 EXPECT_EQ(result.output, converting + "   Done!\n");
                 EXPECT_EQ(result.status, 0);
-                expected_files[c.written] = mif_of_first_input();
+                expected_files[written] = mif_of_first_input();
             }
             EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
         }
@@ -269,7 +275,10 @@ TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsAnUnprivileged
 // starts: with links to a file, links to a missing name, and files. The run's
 // own process takes them here, after fork and before exec, which keeps the
 // process id. No taken name may be written, followed or removed; the run uses
-// a free one or fails as it would where it cannot create a file.
+// a free one or fails as it would where it cannot create a file. Nor may a
+// signal that arrives as the open of a taken name fails remove that name: the
+// run does not own it. strace, which keeps the run's process id with -D,
+// sends that signal as the open returns.
 TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
 {
     if (on_windows()) {
@@ -281,11 +290,15 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
         const char* what;
         int taken; // names 0 to taken - 1
         bool done;
+        bool signal_as_first_open_fails = false;
     } cases[] = {
         {"every name taken", temporary_names, false},
         {"all names but the last taken", temporary_names - 1, true},
         {"the first name taken", 1, true},
+        {"the first name taken, and SIGTERM as its open fails", 1, false, true},
     };
+    const std::string strace = program_on_path("strace");
+    std::string skipped;
     const auto taken_names = [](pid_t pid, int count) {
         std::map<std::string, std::string> entries;
         for (int n = 0; n < count; ++n) {
@@ -298,6 +311,11 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.signal_as_first_open_fails && (strace.empty() || under_launcher())) {
+            skipped = std::string(c.what) + ": " +
+                      (strace.empty() ? "strace is not installed" : "strace would trace the emulator");
+            continue;
+        }
         remove_tree(tree);
         ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
         ASSERT_EQ(mkdir(path("out").c_str(), 0700), 0);
@@ -322,13 +340,21 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
                 }
             }
         };
+        if (c.signal_as_first_open_fails) {
+            options.wrapper = {strace,         "-D", "-qqq", "-o", "/dev/null", "-P", ".orvane-{pid}-0.tmp",
+                               "-e",           "trace=openat",                      "-e",
+                               "inject=openat:error=EEXIST:signal=TERM"};
+        }
         const started_run run = start_orvane({"prog.hex", "data.hex"}, options);
         ASSERT_GT(run.pid, 0);
         const program_result result = finish_orvane(run);
 
         const std::string converting = "Converting 'prog.hex'+'data.hex' to 'prog.mif'...";
-        EXPECT_EQ(result.output, converting + (c.done ? "   Done!\n" : "\nError: Can't create file `prog.mif`.\n"));
-        EXPECT_EQ(result.status, c.done ? 0 : 255);
+        const std::string outcome = c.signal_as_first_open_fails ? ""
+                                    : c.done                     ? "   Done!\n"
+                                                                 : "\nError: Can't create file `prog.mif`.\n";
+        EXPECT_EQ(result.output, converting + outcome);
+        EXPECT_EQ(result.status, c.signal_as_first_open_fails ? 1000 + SIGTERM : c.done ? 0 : 255);
         for (const auto& entry : taken_names(run.pid, c.taken)) {
             expected_files.insert(entry);
         }
@@ -336,6 +362,9 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
             expected_files["out/prog.mif"] = mif_of_first_input();
         }
         EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
     }
 }
 

@@ -29,17 +29,19 @@ bool launcher_is_qemu()
     return std::strncmp(launcher(), "qemu-", 5) == 0 || std::strstr(launcher(), "/qemu-") != nullptr;
 }
 
-// argv for the run: [launcher,] program path, arguments. Wine has no way to
-// set the program's argv[0]: the tests that need one copy the binary there.
+// argv for the run: [wrapper,] [launcher,] program path, arguments. Wine has
+// no way to set the program's argv[0]: the tests that need one copy the
+// binary there.
 std::vector<std::string> command_for(const std::vector<std::string>& arguments, const run_options& options)
 {
-    std::vector<std::string> command;
+    std::vector<std::string> command = options.wrapper;
     if (launcher() == nullptr) {
         command.push_back(options.program_path.empty() ? orvane_binary() : options.program_path);
     } else if (launcher_is_qemu() && !options.program_path.empty()) {
-        command = {launcher(), "-0", options.program_path, orvane_binary()};
+        command.insert(command.end(), {launcher(), "-0", options.program_path, orvane_binary()});
     } else {
-        command = {launcher(), options.program_path.empty() ? orvane_binary() : options.program_path};
+        const std::string program = options.program_path.empty() ? orvane_binary() : options.program_path;
+        command.insert(command.end(), {launcher(), program});
     }
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
@@ -60,15 +62,32 @@ std::vector<std::string> command_for(const std::vector<std::string>& arguments, 
         const rlimit limit{options.file_size_limit, options.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (!options.wrapper.empty()) {
+        // LeakSanitizer stops with an error in a process that is traced, so
+        // a build with it checks for leaks only in the runs that are not.
+        const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+        const std::string without_leak_check =
+            std::string(sanitizer_options != nullptr ? sanitizer_options : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", without_leak_check.c_str(), 1);
+    }
     if (options.before_exec) {
         options.before_exec();
     }
+    std::vector<std::string> words = command;
+    for (std::string& word : words) {
+        const std::size_t pid_mark = word.find("{pid}");
+        if (pid_mark != std::string::npos) {
+            word.replace(pid_mark, 5, std::to_string(getpid()));
+        }
+    }
     std::vector<char*> argv;
-    for (const std::string& word : command) {
+    for (const std::string& word : words) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
-    if (launcher() != nullptr) {
+    if (!options.wrapper.empty()) {
+        execvp(options.wrapper.front().c_str(), argv.data());
+    } else if (launcher() != nullptr) {
         execvp(launcher(), argv.data());
     } else {
         execv(orvane_binary().c_str(), argv.data());
@@ -91,6 +110,27 @@ std::string read_all(int fd)
 }
 
 } // namespace
+
+std::string program_on_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= directories.size();) {
+        std::size_t end = directories.find(':', start);
+        end = end == std::string::npos ? directories.size() : end;
+        const std::string candidate = directories.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+bool under_launcher()
+{
+    return launcher() != nullptr;
+}
 
 started_run start_orvane(const std::vector<std::string>& arguments, const run_options& options)
 {

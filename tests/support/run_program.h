@@ -17,6 +17,10 @@ struct run_options {
     // The test programs have one thread where they use it, so the child may
     // do what the parent could.
     std::function<void()> before_exec = nullptr;
+    // A command the run goes through, such as a tracer, found on PATH; the
+    // program's path and arguments follow it. "{pid}" in a word stands for
+    // the run's process id (a tracer that keeps it: strace -D). Empty: none.
+    std::vector<std::string> wrapper = {};
 };
 
 struct program_result {
@@ -40,5 +44,12 @@ started_run start_orvane(const std::vector<std::string>& arguments, const run_op
 program_result finish_orvane(const started_run& run);
 
 std::string orvane_binary();
+
+// The path of an executable called name in a directory of PATH, or "" when
+// there is none.
+std::string program_on_path(const std::string& name);
+
+// The program under test runs through ORVANE_TEST_LAUNCHER (an emulator).
+bool under_launcher();
 
 #endif
