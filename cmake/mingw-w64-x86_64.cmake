@@ -4,8 +4,13 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(mingw_triplet x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_triplet}-gcc)
-set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++)
+# The Windows tests name the compilers of the posix thread model instead
+# (-DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix): GoogleTest needs
+# std::mutex, which GCC 12's win32 thread model does not have.
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_C_COMPILER ${mingw_triplet}-gcc)
+  set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++)
+endif()
 set(CMAKE_RC_COMPILER ${mingw_triplet}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})

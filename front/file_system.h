@@ -36,6 +36,11 @@ int find_output_to_replace(const std::string& name, struct stat& status);
 // -1 when the system does not tell.
 long longest_file_name(const std::string& directory);
 
+// The length of a name or path as the file system counts it, in the unit of
+// longest_file_name and PATH_MAX: bytes on Linux, UTF-16 code units on
+// Windows, where 程序.mif is 6 long and an emoji counts 2.
+std::size_t file_name_length(const std::string& name);
+
 // Gives the file open as descriptor the permission bits of model, so that a
 // replaced output keeps the access it had. Set-user-ID, set-group-ID and
 // sticky bits are not carried over: the new file holds text.

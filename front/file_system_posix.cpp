@@ -89,6 +89,12 @@ long longest_file_name(const std::string& directory)
     return pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
 }
 
+// Linux counts names in bytes, whatever characters they hold.
+std::size_t file_name_length(const std::string& name)
+{
+    return name.size();
+}
+
 int find_output_to_replace(const std::string& name, struct stat& status)
 {
     if (lstat(name.c_str(), &status) != 0) {

@@ -1,6 +1,7 @@
 #include "front/file_system.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <unistd.h>
 #include <windows.h>
@@ -35,10 +36,22 @@ int find_output_to_replace(const std::string& name, struct stat& status)
     return S_ISREG(status.st_mode) && access(name.c_str(), W_OK) == 0 ? 1 : -1;
 }
 
-// NTFS, FAT with long names, exFAT and ReFS all allow 255 characters.
+// NTFS, FAT with long names, exFAT and ReFS all allow 255 UTF-16 code units.
 long longest_file_name(const std::string&)
 {
     return 255;
+}
+
+// Names arrive in the process's code page (UTF-8, set by the manifest; the
+// system's legacy code page on Windows before 10 1903), and the system turns
+// them into UTF-16 to look them up.
+std::size_t file_name_length(const std::string& name)
+{
+    if (name.size() > static_cast<std::size_t>(INT_MAX)) {
+        return name.size(); // longer than any path in either count
+    }
+    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    return name.empty() || units > 0 ? static_cast<std::size_t>(units) : name.size();
 }
 
 // A read-only output is refused before anything is written, and there are no

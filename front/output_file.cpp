@@ -38,12 +38,12 @@ std::string directory_of(const std::string& name)
 // creating the output directly would have failed.
 bool name_fits_file_system(const std::string& name)
 {
-    if (name.size() >= PATH_MAX) {
+    if (file_name_length(name) >= PATH_MAX) {
         return false;
     }
     const std::string directory = directory_of(name);
     const long longest_component = longest_file_name(directory);
-    const std::size_t component_length = name.size() - directory.size();
+    const std::size_t component_length = file_name_length(name.substr(directory.size()));
     return longest_component < 0 || component_length <= static_cast<std::size_t>(longest_component);
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -227,6 +228,91 @@ TEST_F(Conversion, ReadsInputsThroughThePlatformsTextStreams)
         EXPECT_EQ(result.status, succeeds ? 0 : 255) << c.what;
         EXPECT_EQ(read_file(directory + "/prog.mif"), succeeds ? as_written(expected_mif(merged_image())) : "")
             << c.what;
+    }
+}
+
+// Files larger than 2 GiB are examined like any other, also by a 32-bit
+// program: one that is both the output and an input is refused, where a
+// failed look at it would let the run replace the input. Its records end
+// early with an end record, and the file is sparse, so it takes no room.
+TEST_F(Conversion, RefusesAnOutputLargerThan2GiBThatIsAnInput)
+{
+    const std::string name = directory + "/prog.mif";
+    write_file(name, inputs.at("data.hex"));
+    constexpr off64_t size = off64_t{3} << 30;
+    ASSERT_EQ(truncate64(name.c_str(), size), 0);
+    const program_result result = run_orvane({"prog.hex", "prog.mif"}, {directory, "", RLIM_INFINITY});
+    EXPECT_EQ(result.output, as_written("Converting 'prog.hex'+'prog.mif' to 'prog.mif'...\n"
+                                        "ERROR: Output file 'prog.mif' is also an input."));
+    EXPECT_EQ(result.status, 255);
+    struct stat64 status {};
+    ASSERT_EQ(stat64(name.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, size);
+}
+
+// Names in any language: the output keeps the first input's characters, and
+// messages print every name as it was given, in UTF-8. On Windows the
+// program must not go through a legacy code page, which has no 程 or Ł and
+// turns them into '?'. The last row gives as second input another spelling
+// of the output's name, where a file of the output's name holds records:
+// Windows compares names without case and refuses the run, Linux looks for
+// another file, which is not there.
+TEST(ConversionNames, WorkInAnyLanguage)
+{
+    std::string eighty_characters;
+    for (int i = 0; i < 80; ++i) {
+        eighty_characters += "字";
+    }
+    const std::string first_content = inputs.at("prog.hex");
+    const std::string second_content = inputs.at("data.hex");
+    const auto done = [](const std::string& first, const std::string& second, const std::string& output) {
+        const std::string text = "Converting '" + first + "'+'" + second + "' to '" + output + "'...   Done!\n";
+        return per_platform<std::string>{text, text};
+    };
+    const std::string refused = "Converting 'Łódź.hex'+'ŁÓDŹ.MIF' to 'Łódź.mif'...";
+    const struct {
+        const char* what;
+        std::string first;
+        std::string second;
+        std::string directory; // made before the inputs are written; may be empty
+        per_platform<std::string> expected_output;
+        std::string written; // the MIF of both inputs, or empty where the run fails
+    } cases[] = {
+        {"Chinese and French", "程序.hex", "données.hex", "", done("程序.hex", "données.hex", "程序.mif"), "程序.mif"},
+        {"Polish", "Łódź.hex", "data.hex", "", done("Łódź.hex", "data.hex", "Łódź.mif"), "Łódź.mif"},
+        {"outside the Basic Multilingual Plane", "🚀 boot.hex", "📦.hex", "", done("🚀 boot.hex", "📦.hex", "🚀 boot.mif"),
+         "🚀 boot.mif"},
+        {"spaces", "my prog.hex", " data .hex", "", done("my prog.hex", " data .hex", "my prog.mif"), "my prog.mif"},
+        {"a directory of such a name", "项目 ü/程序.hex", "项目 ü/Łódź.hex", "项目 ü",
+         done("项目 ü/程序.hex", "项目 ü/Łódź.hex", "项目 ü/程序.mif"), "项目 ü/程序.mif"},
+        {"80 Chinese characters", eighty_characters + ".hex", "data.hex", "",
+         done(eighty_characters + ".hex", "data.hex", eighty_characters + ".mif"), eighty_characters + ".mif"},
+        {"the output by another spelling as the second input", "Łódź.hex", "ŁÓDŹ.MIF", "",
+         {refused + "Error: Can't open file `ŁÓDŹ.MIF`.\r\n\nERROR: Could not load file 'ŁÓDŹ.MIF'.",
+          refused + "\nERROR: Output file 'Łódź.mif' is also an input."},
+         ""},
+    };
+    for (const auto& c : cases) {
+        const std::string directory = make_scratch_directory();
+        if (!c.directory.empty()) {
+            ASSERT_EQ(mkdir((directory + "/" + c.directory).c_str(), 0755), 0) << c.what;
+        }
+        write_file(directory + "/" + c.first, first_content);
+        const std::string second_file = c.written.empty() ? "Łódź.mif" : c.second;
+        write_file(directory + "/" + second_file, second_content);
+        const program_result result = run_orvane({c.first, c.second}, {directory, "", RLIM_INFINITY});
+        EXPECT_EQ(result.output, as_written(c.expected_output.get())) << c.what;
+        EXPECT_EQ(result.status, c.written.empty() ? 255 : 0) << c.what;
+        EXPECT_EQ(read_file(directory + "/" + c.first), first_content) << c.what;
+        EXPECT_EQ(read_file(directory + "/" + second_file), second_content) << c.what;
+        if (!c.written.empty()) {
+            EXPECT_EQ(read_file(directory + "/" + c.written), as_written(expected_mif(merged_image()))) << c.what;
+        }
+        const std::string written_in = c.directory.empty() ? directory : directory + "/" + c.directory;
+        for (const std::string& name : list_directory(written_in)) {
+            EXPECT_EQ(name.find(".orvane-"), std::string::npos) << c.what << ": temporary " << name << " left";
+        }
+        remove_tree(directory);
     }
 }
 

@@ -274,6 +274,9 @@ void fail_system_call(long number, int error)
 // not cost the run anything: it converts, unconfined, and says nothing.
 TEST_F(Sandbox, RunsUnconfinedWhereTheKernelRefusesIt)
 {
+    if (under_launcher()) {
+        GTEST_SKIP() << "the program runs under an emulator, which installs no seccomp filter for it";
+    }
     const struct {
         const char* what;
         long system_call;

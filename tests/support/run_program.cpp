@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,14 +22,27 @@ const char* launcher()
     return configured != nullptr && *configured != '\0' ? configured : nullptr;
 }
 
-// argv for the run: [wrapper,] [launcher,] program path, arguments.
+// A launcher from qemu-user (qemu-aarch64-static and the like) runs the file
+// that follows its options and gives it the argv[0] that follows -0.
+bool launcher_is_qemu()
+{
+    return std::strncmp(launcher(), "qemu-", 5) == 0 || std::strstr(launcher(), "/qemu-") != nullptr;
+}
+
+// argv for the run: [wrapper,] [launcher,] program path, arguments. Wine has
+// no way to set the program's argv[0]: the tests that need one copy the
+// binary there.
 std::vector<std::string> command_for(const std::vector<std::string>& arguments, const run_options& options)
 {
     std::vector<std::string> command = options.wrapper;
-    if (launcher() != nullptr) {
-        command.emplace_back(launcher());
+    if (launcher() == nullptr) {
+        command.push_back(options.program_path.empty() ? orvane_binary() : options.program_path);
+    } else if (launcher_is_qemu() && !options.program_path.empty()) {
+        command.insert(command.end(), {launcher(), "-0", options.program_path, orvane_binary()});
+    } else {
+        const std::string program = options.program_path.empty() ? orvane_binary() : options.program_path;
+        command.insert(command.end(), {launcher(), program});
     }
-    command.push_back(options.program_path.empty() ? orvane_binary() : options.program_path);
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }

@@ -1,0 +1,21 @@
+# What the Linux cross toolchain files share: Debian's cross compilers for
+# cross_triplet (package g++-<triplet with dashes>), the target's libraries
+# under /usr/<triplet>, and qemu-user (package qemu-user-static) to run what
+# is built: CMake puts the emulator in front of the test programs, and the
+# tests put it in front of the program they start (ORVANE_TEST_LAUNCHER).
+# The program is linked statically, as the native plain build is, so the
+# emulator needs no library tree of the target.
+set(CMAKE_SYSTEM_NAME Linux)
+
+set(CMAKE_C_COMPILER ${cross_triplet}-gcc)
+set(CMAKE_CXX_COMPILER ${cross_triplet}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${cross_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_target}-static)
+# The test programs themselves are linked statically too.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
