@@ -11,6 +11,14 @@
 // The characters after which a path's last component starts.
 extern const char path_separators[];
 
+// The directory part of name, with its final separator: "" for a name
+// without one, which lies in the working directory.
+inline std::string directory_of(const std::string& name)
+{
+    const std::size_t separator = name.find_last_of(path_separators);
+    return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
+}
+
 // Has handler called when the process is asked to end (an interrupt, a
 // termination request and, where they exist, hangup, quit and a broken pipe).
 // Where a file-size limit exists, exceeding it makes the write fail instead of

@@ -27,12 +27,6 @@ extern "C" void remove_temporary_and_die(int signal_number)
     std::raise(signal_number);
 }
 
-std::string directory_of(const std::string& name)
-{
-    const std::size_t slash = name.find_last_of(path_separators);
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
 // The temporary has a short name, so a final name the file system cannot
 // hold would only fail at the rename, after all the work; it is refused where
 // creating the output directly would have failed.

@@ -14,6 +14,8 @@
 
 #include "front/sandbox.h"
 
+#include "front/file_system.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -101,12 +103,6 @@ std::uint64_t scopes_known(long abi)
     return abi >= 6 ? LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET | LANDLOCK_SCOPE_SIGNAL : 0;
 }
 
-std::string directory_of(const std::string& name)
-{
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-}
-
 // Gives back rights beneath what path names now, through every link, magic
 // ones such as /dev/stdin and /proc/self/fd/N included: the kernel checks an
 // opened file where it really is, so the rule is put there. A path that
@@ -163,12 +159,14 @@ int enter_sandbox(const std::string& first_input, const std::string& second_inpu
         return 0;
     }
     const int ruleset = static_cast<int>(created);
+    const std::string directory = directory_of(output_file);
+    const std::string output_directory = directory.empty() ? "." : directory;
     // Without no_new_privs only a process with CAP_SYS_ADMIN may restrict
     // itself; it also keeps a later exec from gaining privileges, and the run
     // runs no program.
     const bool confined = allow(ruleset, first_input, input_file_rights, input_directory_rights) == 0 &&
                           allow(ruleset, second_input, input_file_rights, input_directory_rights) == 0 &&
-                          allow(ruleset, directory_of(output_file), 0, output_directory_rights) == 0 &&
+                          allow(ruleset, output_directory, 0, output_directory_rights) == 0 &&
                           prepare_sanitizer(ruleset) == 0 &&
                           prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
                           syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
