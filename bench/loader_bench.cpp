@@ -33,7 +33,7 @@ void load_generated_file(benchmark::State& state)
     stat(path.c_str(), &status);
     static memory_image image;
     for (auto _ : state) {
-        if (load_hex_file(path.c_str(), image) != 0) {
+        if (load_hex_file(open_hex_file(path.c_str()), path.c_str(), image) != 0) {
             state.SkipWithError("the generated file did not load");
             break;
         }

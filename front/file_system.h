@@ -11,12 +11,21 @@
 // The characters after which a path's last component starts.
 extern const char path_separators[];
 
-// The directory part of name, with its final separator: "" for a name
-// without one, which lies in the working directory.
-inline std::string directory_of(const std::string& name)
+// Where the last component of name starts: just after its last separator, or
+// at 0 for a bare name.
+inline std::size_t last_component_start(const std::string& name)
 {
     const std::size_t separator = name.find_last_of(path_separators);
-    return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// The directory that holds name, as a path to which a file name can be
+// appended: name up to and including its last separator, and "./" for a bare
+// name, which lies in the working directory.
+inline std::string directory_of(const std::string& name)
+{
+    const std::size_t start = last_component_start(name);
+    return start == 0 ? std::string("./") : name.substr(0, start);
 }
 
 // Has handler called when the process is asked to end (an interrupt, a
@@ -40,8 +49,8 @@ int follow_link(const std::string& name, std::string& target);
 // or, in a sticky directory that everyone may write, another user's file.
 int find_output_to_replace(const std::string& name, struct stat& status);
 
-// The longest name a file in directory (empty: the current one) may have, or
-// -1 when the system does not tell.
+// The longest name a file in directory may have, or -1 when the system does
+// not tell.
 long longest_file_name(const std::string& directory);
 
 // The length of a name or path as the file system counts it, in the unit of

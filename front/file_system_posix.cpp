@@ -11,13 +11,6 @@ const char path_separators[] = "/";
 
 namespace {
 
-// The directory that holds the last component of name.
-std::string directory_holding(const std::string& name)
-{
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-}
-
 // In a sticky directory that everyone may write, such as /tmp, any user can
 // put a name, but only the owner of a name (or of the directory) can remove
 // it. Linux follows a symbolic link there only for the link's owner or the
@@ -33,7 +26,7 @@ bool shared_directory_allows(const std::string& name, uid_t owner)
         return true;
     }
     struct stat directory {};
-    if (stat(directory_holding(name).c_str(), &directory) != 0) {
+    if (stat(directory_of(name).c_str(), &directory) != 0) {
         return false;
     }
     constexpr mode_t shared = S_ISVTX | S_IWOTH;
@@ -79,14 +72,13 @@ int follow_link(const std::string& name, std::string& target)
         }
         content.resize(static_cast<std::size_t>(length));
         // A relative link is relative to the directory that holds it.
-        const std::size_t slash = target.rfind('/');
-        target = content[0] == '/' || slash == std::string::npos ? content : target.substr(0, slash + 1).append(content);
+        target = content[0] == '/' ? content : directory_of(target).append(content);
     }
 }
 
 long longest_file_name(const std::string& directory)
 {
-    return pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    return pathconf(directory.c_str(), _PC_NAME_MAX);
 }
 
 // Linux counts names in bytes, whatever characters they hold.

@@ -35,9 +35,8 @@ bool name_fits_file_system(const std::string& name)
     if (file_name_length(name) >= PATH_MAX) {
         return false;
     }
-    const std::string directory = directory_of(name);
-    const long longest_component = longest_file_name(directory);
-    const std::size_t component_length = file_name_length(name.substr(directory.size()));
+    const long longest_component = longest_file_name(directory_of(name));
+    const std::size_t component_length = file_name_length(name.substr(last_component_start(name)));
     return longest_component < 0 || component_length <= static_cast<std::size_t>(longest_component);
 }
 

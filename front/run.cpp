@@ -1,6 +1,7 @@
 #include "front/run.h"
 
 #include "front/command_line.h"
+#include "front/file_system.h"
 #include "front/output_file.h"
 #include "front/output_name.h"
 #include "front/sandbox.h"
@@ -25,16 +26,27 @@ int check_output_is_not_input(const command_line& names, const std::string& outp
 }
 
 // Loads the first input, then the second over it: where both give a byte for
-// one location, the second file's byte stays.
-int load_inputs(const command_line& names, memory_image& image)
+// one location, the second file's byte stays. Either stream is null where its
+// file could not be opened, which is reported in its turn. Closes both.
+int load_inputs(const command_line& names, std::FILE* first, std::FILE* second, memory_image& image)
 {
-    for (const std::string* input : {&names.first_input, &names.second_input}) {
-        if (load_hex_file(input->c_str(), image) < 0) {
-            print_could_not_load(input->c_str());
-            return -1;
+    if (load_hex_file(first, names.first_input.c_str(), image) < 0) {
+        print_could_not_load(names.first_input.c_str());
+        if (second != nullptr) {
+            std::fclose(second);
         }
+        return -1;
+    }
+    if (load_hex_file(second, names.second_input.c_str(), image) < 0) {
+        print_could_not_load(names.second_input.c_str());
+        return -1;
     }
     return 0;
+}
+
+int descriptor_of(std::FILE* stream)
+{
+    return stream != nullptr ? fileno(stream) : -1;
 }
 
 } // namespace
@@ -58,18 +70,19 @@ int run_conversion(int count, char** vector)
         return -1;
     }
     output_file output{};
-    if (resolve_output_file(output_name, output) < 0) {
+    if (resolve_output_file(output_name, output) < 0 || create_output_file(output) < 0) {
         return -1;
     }
-    // The inputs may come from anywhere. From here on the run needs only to
-    // read them and to write in the output's directory, so a fault in reading
-    // a hostile one can reach nothing else; where the system cannot confine
-    // the run, it goes on as it is.
-    enter_sandbox(names.first_input, names.second_input, output.final_name);
-    if (create_output_file(output) < 0) {
-        return -1;
-    }
-    if (load_inputs(names, image) < 0) {
+    // Every file the run needs is open now: the inputs come from anywhere, and
+    // a fault in reading a hostile one must reach nothing else. The run gives
+    // up opening files and every other right it has no more use for, and
+    // keeps only what putting the output in place needs; where the system
+    // cannot confine it, it goes on as it is.
+    std::FILE* first = open_hex_file(names.first_input.c_str());
+    std::FILE* second = open_hex_file(names.second_input.c_str());
+    enter_sandbox(directory_of(output.final_name),
+                  {descriptor_of(first), descriptor_of(second), descriptor_of(output.stream)});
+    if (load_inputs(names, first, second, image) < 0) {
         discard_output_file(output);
         return -1;
     }

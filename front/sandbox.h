@@ -1,20 +1,32 @@
 #ifndef ORVANE_FRONT_SANDBOX_H
 #define ORVANE_FRONT_SANDBOX_H
 
+#include <initializer_list>
 #include <string>
 
-// Gives up, for the rest of the process, every right a run needs no more
-// once its output's name is known, where the system lets a process do that.
-// What is kept: reading the two inputs, and making, writing, renaming and
-// removing files in the directory that holds output_file (the name at the end
-// of its links). Where the system can also take them, network connections and
-// signals to other processes go too. A fault in reading a hostile input then
-// reaches nothing else the caller could.
+// Gives up, for the rest of the process, every right a run needs no more once
+// its inputs are open and its temporary output is made, where the system lets
+// a process do that. From then on the run reads and writes only descriptors it
+// already holds; what it keeps beyond them is what putting the temporary in
+// place of the output, or removing it, needs: making and removing a regular
+// file beneath output_directory, the directory that holds the temporary.
 //
-// Returns how far the process is confined: on Linux, the version of the
-// kernel's Landlock interface it used (1 or more); 0 where nothing was taken
-// (Windows, kernels without Landlock or with it switched off). The run goes on
-// either way: a system that cannot confine it is no reason to refuse it.
-int enter_sandbox(const std::string& first_input, const std::string& second_input, const std::string& output_file);
+// Descriptors above standard error that are not in descriptors_in_use (a
+// caller's 3>log, make's jobserver pipe) are closed first: a fault in reading
+// a hostile input must not reach them either.
+//
+// The rest is refused where the system can refuse it: opening any file,
+// changing a file's owner, mode, times or attributes, links, sockets of every
+// kind, ioctl (a terminal's input queue among others), running a program and
+// signals to other processes.
+struct sandbox_entered {
+    int landlock_version;        // the kernel's file system confinement used, 0 for none
+    bool system_calls_filtered;  // whether the system-call filter is in place
+};
+
+// The run goes on whatever this returns: a system that cannot confine it is no
+// reason to refuse it. Windows and kernels without Landlock or seccomp give 0
+// and false.
+sandbox_entered enter_sandbox(const std::string& output_directory, std::initializer_list<int> descriptors_in_use);
 
 #endif

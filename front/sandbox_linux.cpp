@@ -1,175 +1,66 @@
-// Landlock: the Linux kernel's confinement that any process may enter by
-// itself (Linux 5.13 and later). A process describes the rights it will
-// handle in a ruleset, adds rules that give some of them back beneath chosen
-// files and directories, and restricts itself to it; from then on every
-// handled right that no rule gives is refused, for good. The C library has no
-// wrappers for these calls, so they are made through syscall().
-//
-// Each version of the interface (its ABI) knows more rights, and a kernel
-// refuses a ruleset that names a right it does not know: the run handles what
-// its kernel knows. The kernel headers on the build machine may be older than
-// the kernel the program runs on (Debian 12's know versions 1 and 2), so the
-// newer values are given here; they are the kernel's interface and never
-// change.
+// Entering the sandbox on Linux, in an order that matters: the descriptors
+// the run does not use are closed while it may still close them; no_new_privs
+// comes before both restrictions, since without it only a process with
+// CAP_SYS_ADMIN may restrict itself, and it also keeps any later exec from
+// gaining privileges; Landlock then takes the file system rights; the
+// system-call filter comes last, because it refuses the calls that set up
+// Landlock.
 
 #include "front/sandbox.h"
 
-#include "front/file_system.h"
+#include "front/landlock_linux.h"
+#include "front/system_call_filter_linux.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <fcntl.h>
-#include <linux/landlock.h>
+#include <algorithm>
+#include <climits>
 #include <sys/prctl.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-// Builds with AddressSanitizer, which CI runs every test under, check for
-// leaks at exit and name the functions in their reports. The leak checker
-// lists the process's threads in /proc/<pid>/task; the names come from a
-// symbolizer, a program that the runtime starts at its first report and that
-// reads this one. In the sandbox the checker stops with an error instead, and
-// a report is cut off by SIGPIPE when its symbolizer cannot start. Such a
-// build starts the symbolizer before the process restricts itself and keeps
-// reading its own task list; the program's own builds do neither.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_ADDRESS_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_ADDRESS_SANITIZER
-#endif
-#endif
-#ifdef ORVANE_ADDRESS_SANITIZER
-#include <sanitizer/common_interface_defs.h>
-#endif
-
-#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
-#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14) // version 3
-#endif
-#ifndef LANDLOCK_ACCESS_FS_IOCTL_DEV
-#define LANDLOCK_ACCESS_FS_IOCTL_DEV (1ULL << 15) // version 5
-#endif
-#ifndef LANDLOCK_ACCESS_NET_BIND_TCP
-#define LANDLOCK_ACCESS_NET_BIND_TCP (1ULL << 0) // version 4
-#define LANDLOCK_ACCESS_NET_CONNECT_TCP (1ULL << 1)
-#endif
-#ifndef LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET
-#define LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET (1ULL << 0) // version 6
-#define LANDLOCK_SCOPE_SIGNAL (1ULL << 1)
-#endif
+#include <vector>
 
 namespace {
 
-// The kernel's struct landlock_ruleset_attr in its latest form; older headers
-// lack the last two fields. A kernel that knows fewer fields accepts the
-// larger struct as long as the fields it does not know are 0.
-struct ruleset_attributes {
-    std::uint64_t handled_access_fs;
-    std::uint64_t handled_access_net;
-    std::uint64_t scoped;
-};
-
-// Version 1 knows the rights from EXECUTE to MAKE_SYM, bits 0 to 12.
-constexpr std::uint64_t first_file_rights = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
-
-// Reading an input: a file, or a directory given as one, which the loader
-// opens and then fails to read, with the message it gives without a sandbox.
-constexpr std::uint64_t input_file_rights = LANDLOCK_ACCESS_FS_READ_FILE;
-constexpr std::uint64_t input_directory_rights = LANDLOCK_ACCESS_FS_READ_DIR;
-
-// The output's directory: the temporary is made and written there, renamed
-// over the output (in one directory, which needs no REFER), and removed when
-// the run fails or is interrupted.
-constexpr std::uint64_t output_directory_rights =
-    LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_FILE;
-
-std::uint64_t file_rights_known(long abi)
+// Closes the descriptors from first to last, both included: at once where the
+// kernel has close_range (5.9 and later), otherwise one by one up to the
+// process's limit on descriptors (at most a million, which takes a tenth of
+// a second, where the limit is higher or infinite).
+void close_descriptors(unsigned first, unsigned last)
 {
-    std::uint64_t rights = first_file_rights;
-    rights |= abi >= 2 ? LANDLOCK_ACCESS_FS_REFER : 0;
-    rights |= abi >= 3 ? LANDLOCK_ACCESS_FS_TRUNCATE : 0;
-    rights |= abi >= 5 ? LANDLOCK_ACCESS_FS_IOCTL_DEV : 0;
-    return rights;
-}
-
-std::uint64_t network_rights_known(long abi)
-{
-    return abi >= 4 ? LANDLOCK_ACCESS_NET_BIND_TCP | LANDLOCK_ACCESS_NET_CONNECT_TCP : 0;
-}
-
-std::uint64_t scopes_known(long abi)
-{
-    return abi >= 6 ? LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET | LANDLOCK_SCOPE_SIGNAL : 0;
-}
-
-// Gives back rights beneath what path names now, through every link, magic
-// ones such as /dev/stdin and /proc/self/fd/N included: the kernel checks an
-// opened file where it really is, so the rule is put there. A path that
-// cannot be opened gets no rule; using it fails without the sandbox too, with
-// the same message. A pipe or socket that only a descriptor reaches (stdin
-// from a shell pipe) is open to the process anyway and takes no rule: the
-// kernel refuses one there (EBADFD). No rights for its kind: no rule.
-// Returns -1 when a rule could not be added.
-int allow(int ruleset, const std::string& path, std::uint64_t file_rights, std::uint64_t directory_rights)
-{
-    const int descriptor = open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (descriptor < 0) {
-        return 0;
+    if (first > last || syscall(SYS_close_range, first, last, 0) == 0) {
+        return;
     }
-    struct stat status {};
-    int result = -1;
-    if (fstat(descriptor, &status) == 0) {
-        const landlock_path_beneath_attr rule{S_ISDIR(status.st_mode) ? directory_rights : file_rights, descriptor};
-        const bool added = rule.allowed_access == 0 ||
-                           syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0 ||
-                           errno == EBADFD;
-        result = added ? 0 : -1;
+    rlimit limit{};
+    constexpr rlim_t most = rlim_t{1} << 20U;
+    const rlim_t end = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min(limit.rlim_cur, most) : most;
+    for (rlim_t descriptor = first; descriptor <= last && descriptor < end; ++descriptor) {
+        close(static_cast<int>(descriptor));
     }
-    close(descriptor);
-    return result;
 }
 
-int prepare_sanitizer(int ruleset)
+// Closes every descriptor above standard error but those in use.
+void close_descriptors_not_in_use(std::initializer_list<int> in_use)
 {
-#ifdef ORVANE_ADDRESS_SANITIZER
-    char name[64];
-    __sanitizer_symbolize_pc(reinterpret_cast<void*>(&prepare_sanitizer), "%f", name, sizeof name);
-    return allow(ruleset, "/proc/self/task", LANDLOCK_ACCESS_FS_READ_FILE,
-                 LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_READ_FILE);
-#else
-    static_cast<void>(ruleset);
-    return 0;
-#endif
+    std::vector<int> kept(in_use);
+    std::sort(kept.begin(), kept.end());
+    unsigned next = STDERR_FILENO + 1;
+    for (const int descriptor : kept) {
+        if (descriptor >= static_cast<int>(next)) {
+            close_descriptors(next, static_cast<unsigned>(descriptor) - 1);
+            next = static_cast<unsigned>(descriptor) + 1;
+        }
+    }
+    close_descriptors(next, UINT_MAX);
 }
 
 } // namespace
 
-int enter_sandbox(const std::string& first_input, const std::string& second_input, const std::string& output_file)
+sandbox_entered enter_sandbox(const std::string& output_directory, std::initializer_list<int> descriptors_in_use)
 {
-    // ENOSYS: a kernel older than 5.13 or built without Landlock; EOPNOTSUPP:
-    // Landlock switched off at boot. The run goes on as it is.
-    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    if (abi < 1) {
-        return 0;
+    close_descriptors_not_in_use(descriptors_in_use);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return {0, false};
     }
-    const ruleset_attributes handled{file_rights_known(abi), network_rights_known(abi), scopes_known(abi)};
-    const long created = syscall(SYS_landlock_create_ruleset, &handled, sizeof handled, 0);
-    if (created < 0) {
-        return 0;
-    }
-    const int ruleset = static_cast<int>(created);
-    const std::string directory = directory_of(output_file);
-    const std::string output_directory = directory.empty() ? "." : directory;
-    // Without no_new_privs only a process with CAP_SYS_ADMIN may restrict
-    // itself; it also keeps a later exec from gaining privileges, and the run
-    // runs no program.
-    const bool confined = allow(ruleset, first_input, input_file_rights, input_directory_rights) == 0 &&
-                          allow(ruleset, second_input, input_file_rights, input_directory_rights) == 0 &&
-                          allow(ruleset, output_directory, 0, output_directory_rights) == 0 &&
-                          prepare_sanitizer(ruleset) == 0 &&
-                          prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                          syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
-    close(ruleset);
-    return confined ? static_cast<int>(abi) : 0;
+    const int landlock_version = restrict_file_system(output_directory);
+    return {landlock_version, filter_system_calls() == 0};
 }

@@ -2,8 +2,7 @@
 
 // Only the Linux build confines a run (sandbox_linux.cpp); elsewhere, Windows
 // included, the run keeps the caller's rights.
-int enter_sandbox(const std::string& /*first_input*/, const std::string& /*second_input*/,
-                  const std::string& /*output_file*/)
+sandbox_entered enter_sandbox(const std::string& /*output_directory*/, std::initializer_list<int> /*descriptors_in_use*/)
 {
-    return 0;
+    return {0, false};
 }

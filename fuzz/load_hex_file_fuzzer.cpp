@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static memory_image shifted;
     write_fuzz_file(path, data, size);
     plain.fill(0);
-    const int plain_status = load_hex_file(path.c_str(), plain);
+    const int plain_status = load_hex_file(open_hex_file(path.c_str()), path.c_str(), plain);
 
     std::string moved = comment_lines(read_block - 1 - size % 1100);
     moved.append(reinterpret_cast<const char*>(data), size);
     write_fuzz_file(path, reinterpret_cast<const std::uint8_t*>(moved.data()), moved.size());
     shifted.fill(0);
-    const int shifted_status = load_hex_file(path.c_str(), shifted);
+    const int shifted_status = load_hex_file(open_hex_file(path.c_str()), path.c_str(), shifted);
 
     if ((plain_status != 0 && plain_status != -1) || plain_status != shifted_status || plain != shifted) {
         std::abort();

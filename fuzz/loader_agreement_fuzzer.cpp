@@ -26,7 +26,7 @@ std::string load_and_capture(const std::string& input, memory_image& image, int&
     if (ftruncate(fileno(stdout), 0) != 0) {
         std::abort();
     }
-    status = load_hex_file(input.c_str(), image);
+    status = load_hex_file(open_hex_file(input.c_str()), input.c_str(), image);
     std::fflush(stdout);
     return read_file(capture_path());
 }

@@ -249,16 +249,23 @@ int load_stream(piece_reader& reader, const char* name, memory_image& image)
 
 } // namespace
 
-int load_hex_file(const char* name, memory_image& image)
+std::FILE* open_hex_file(const char* name)
 {
     std::FILE* stream = std::fopen(name, "r");
+    if (stream != nullptr) {
+        // The loader reads in blocks of its own; a stream buffer would only
+        // copy every byte once more on the way.
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    return stream;
+}
+
+int load_hex_file(std::FILE* stream, const char* name, memory_image& image)
+{
     if (stream == nullptr) {
         print_cannot_open(name);
         return -1;
     }
-    // The loader reads in blocks of its own; a stream buffer would only copy
-    // every byte once more on the way.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
     static piece_reader reader; // 64 KiB: kept off the stack
     start_piece_reader(reader, stream);
     const int status = load_stream(reader, name, image);

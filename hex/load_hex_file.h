@@ -3,9 +3,18 @@
 
 #include "image/memory_image.h"
 
-// Reads the Intel HEX file called name into image, over whatever the image
-// already holds. Returns 0 on success; on failure prints its message on
-// standard output and returns -1.
-int load_hex_file(const char* name, memory_image& image);
+#include <cstdio>
+
+// Opens the Intel HEX file called name for reading. Returns null where it
+// cannot be opened, which load_hex_file reports when its turn comes: a run
+// opens both inputs before it gives up the right to open files, but reports
+// them in order.
+std::FILE* open_hex_file(const char* name);
+
+// Reads the Intel HEX text of stream, which open_hex_file opened for the
+// file called name (null where that failed), into image, over whatever the
+// image already holds, and closes it. Returns 0 on success; on failure
+// prints its message on standard output and returns -1.
+int load_hex_file(std::FILE* stream, const char* name, memory_image& image);
 
 #endif

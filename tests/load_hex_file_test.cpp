@@ -28,7 +28,7 @@ protected:
     {
         write_file(path(name), content);
         ::testing::internal::CaptureStdout();
-        const int status = load_hex_file(path(name).c_str(), image);
+        const int status = load_hex_file(open_hex_file(path(name).c_str()), path(name).c_str(), image);
         std::fflush(stdout);
         return {status, ::testing::internal::GetCapturedStdout(), image};
     }
@@ -208,8 +208,8 @@ TEST_F(LoadHexFile, ReportsFilesItCannotOpenOrRead)
 {
     memory_image image{};
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(load_hex_file(path("missing.hex").c_str(), image), -1);
-    EXPECT_EQ(load_hex_file(directory.c_str(), image), -1);
+    EXPECT_EQ(load_hex_file(open_hex_file(path("missing.hex").c_str()), path("missing.hex").c_str(), image), -1);
+    EXPECT_EQ(load_hex_file(open_hex_file(directory.c_str()), directory.c_str(), image), -1);
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error: Can't open file `" + path("missing.hex") +
                                                             "`.\r\n" + "ERROR: Could not read file '" + directory +

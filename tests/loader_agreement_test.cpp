@@ -34,7 +34,7 @@ loader_result run_loader(const std::string& name, const memory_image& start)
 {
     loader_result result{start, 0, ""};
     testing::internal::CaptureStdout();
-    result.status = load_hex_file(name.c_str(), result.image);
+    result.status = load_hex_file(open_hex_file(name.c_str()), name.c_str(), result.image);
     result.message = testing::internal::GetCapturedStdout();
     return result;
 }

@@ -8,12 +8,12 @@
 #include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/users.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <grp.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -24,7 +24,6 @@
 namespace {
 
 // The kernel stores any number as an owner; no account needs to exist.
-constexpr uid_t unprivileged_user = 65534; // nobody, and its group nogroup
 constexpr uid_t directory_owner = 4343;    // owns the sticky directories
 constexpr uid_t other_user = 4242;         // puts names into them
 
@@ -86,41 +85,6 @@ std::string mif_of_first_input()
     memory_image image{};
     image[0] = 0x41;
     return expected_mif(image);
-}
-
-// Child status of a run that could not become the unprivileged user.
-constexpr int could_not_switch = 125;
-
-void become_unprivileged_user()
-{
-    if (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0) {
-        _exit(could_not_switch);
-    }
-}
-
-// Why the unprivileged user cannot run the binary in tree, or "" when it can.
-std::string unprivileged_user_blocked(const std::string& tree)
-{
-    const std::string binary = orvane_binary();
-    const pid_t child = fork();
-    if (child == 0) {
-        become_unprivileged_user();
-        _exit(access(binary.c_str(), X_OK) != 0 ? 1 : access(tree.c_str(), X_OK) != 0 ? 2 : 0);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return "could not start a process to try it";
-    }
-    switch (WEXITSTATUS(status)) {
-    case 0:
-        return "";
-    case 1:
-        return "uid 65534 cannot execute " + binary;
-    case 2:
-        return "uid 65534 cannot reach the scratch directory " + tree;
-    default:
-        return "the test cannot switch to uid 65534";
-    }
 }
 
 // The names that differ between two snapshots, or "" when they agree.
@@ -341,7 +305,7 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
             }
         };
         if (c.signal_as_first_open_fails) {
-            options.wrapper = {strace,         "-D", "-qqq", "-o", "/dev/null", "-P", ".orvane-{pid}-0.tmp",
+            options.wrapper = {strace,         "-D", "-qqq", "-o", "/dev/null", "-P", "./.orvane-{pid}-0.tmp",
                                "-e",           "trace=openat",                      "-e",
                                "inject=openat:error=EEXIST:signal=TERM"};
         }
