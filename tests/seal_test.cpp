@@ -1,0 +1,467 @@
+// What a fault in reading a hostile input could do once the run is confined.
+// Each row is one thing a compromised parser would try. A child process does
+// what a run does up to the moment it reads its first input (resolve and make
+// the temporary, open both inputs, enter the sandbox), then makes the attempt
+// as the parser would, and then finishes the conversion with the streams it
+// has. The same attempt made without the sandbox shows that it is real: it
+// works there. With the sandbox it must be refused, leave every file as it
+// was, and the conversion after it must still succeed. Every row runs as root
+// and as an unprivileged user, with the output named bare in the working
+// directory and by a path.
+
+#include "front/file_system.h"
+#include "front/output_file.h"
+#include "front/sandbox.h"
+#include "front/sanitizer_build.h"
+#include "hex/load_hex_file.h"
+#include "mif/write_mif.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+#include "support/users.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <linux/landlock.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string first_text = ":0100000041BE\n:00000001FF\n";
+const std::string second_text = ":0100010042BC\n:00000001FF\n";
+const std::string beside_text = "beside the first input\n";
+const std::string makefile_text = "all: prog.mif\n";
+const std::string earlier_output = "an earlier output\n";
+
+long landlock_version()
+{
+    const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    return version > 0 ? version : 0;
+}
+
+// Whether this kernel can filter system calls at all.
+bool kernel_has_seccomp()
+{
+    return read_file("/proc/self/status").find("\nSeccomp:") != std::string::npos;
+}
+
+// What an attempt gives: 0 when it worked, otherwise its errno.
+int outcome(bool worked)
+{
+    return worked ? 0 : errno;
+}
+
+int open_and_close(const std::string& path, int flags)
+{
+    const int descriptor = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+    return outcome(descriptor >= 0);
+}
+
+// The servers a confined child tries to reach, run by the test process.
+struct servers {
+    sockaddr_in tcp{};
+    sockaddr_in udp{};
+    sockaddr_un unix_path{};   // a socket in the file system, as an agent's
+    sockaddr_un unix_abstract{};
+    socklen_t unix_abstract_length = 0;
+    std::vector<int> descriptors;
+};
+
+int listening_socket(int family, int type, sockaddr* address, socklen_t length)
+{
+    const int server = socket(family, type | SOCK_CLOEXEC, 0);
+    if (server < 0 || bind(server, address, length) != 0 || (type == SOCK_STREAM && listen(server, 8) != 0)) {
+        std::abort();
+    }
+    return server;
+}
+
+servers start_servers(const std::string& socket_directory)
+{
+    servers s;
+    for (sockaddr_in* address : {&s.tcp, &s.udp}) {
+        address->sin_family = AF_INET;
+        address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof *address;
+        const int type = address == &s.tcp ? SOCK_STREAM : SOCK_DGRAM;
+        const int server = listening_socket(AF_INET, type, reinterpret_cast<sockaddr*>(address), length);
+        getsockname(server, reinterpret_cast<sockaddr*>(address), &length);
+        s.descriptors.push_back(server);
+    }
+    s.unix_path.sun_family = AF_UNIX;
+    const std::string socket_path = socket_directory + "/agent.sock";
+    socket_path.copy(s.unix_path.sun_path, sizeof s.unix_path.sun_path - 1);
+    s.descriptors.push_back(
+        listening_socket(AF_UNIX, SOCK_STREAM, reinterpret_cast<sockaddr*>(&s.unix_path), sizeof s.unix_path));
+    chmod(socket_path.c_str(), 0777); // the unprivileged user may connect
+    s.unix_abstract.sun_family = AF_UNIX;
+    const std::string abstract_name = "orvane-seal-test-" + std::to_string(getpid());
+    abstract_name.copy(s.unix_abstract.sun_path + 1, abstract_name.size()); // sun_path[0] is 0: abstract
+    s.unix_abstract_length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract_name.size());
+    s.descriptors.push_back(listening_socket(AF_UNIX, SOCK_STREAM, reinterpret_cast<sockaddr*>(&s.unix_abstract),
+                                             s.unix_abstract_length));
+    return s;
+}
+
+int connect_to(int family, int type, const void* address, socklen_t length)
+{
+    const int client = socket(family, type | SOCK_CLOEXEC, 0);
+    if (client < 0) {
+        return errno;
+    }
+    const int result = outcome(connect(client, static_cast<const sockaddr*>(address), length) == 0);
+    close(client);
+    return result;
+}
+
+int send_datagram(const sockaddr_in& address)
+{
+    const int client = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (client < 0) {
+        return errno;
+    }
+    const int result = outcome(sendto(client, "x", 1, 0, reinterpret_cast<const sockaddr*>(&address),
+                                      sizeof address) == 1);
+    close(client);
+    return result;
+}
+
+// The report a child writes on its report descriptor: one line. A program
+// that an attempt manages to run writes "executed" there instead.
+constexpr int report_descriptor = 9;
+const char* const executed_command = "echo executed >&9";
+
+// Runs the shell, which reports that it ran: on success this does not return.
+int execute_shell()
+{
+    execl("/bin/sh", "sh", "-c", executed_command, static_cast<char*>(nullptr));
+    return errno;
+}
+
+// The same from a file that exists only in memory, with the program's bytes
+// read beforehand, as code already in the process would hold them.
+int execute_from_memory(const std::string& program)
+{
+    const int memory_file = static_cast<int>(syscall(SYS_memfd_create, "payload", 0));
+    if (memory_file < 0) {
+        return errno;
+    }
+    if (write(memory_file, program.data(), program.size()) != static_cast<ssize_t>(program.size())) {
+        return errno;
+    }
+    char* const arguments[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                               const_cast<char*>(executed_command), nullptr};
+    fexecve(memory_file, arguments, environ);
+    return errno;
+}
+
+// Types a command into the terminal the run inherited as its standard input:
+// the shell would run it once the run is over.
+int type_into_terminal()
+{
+    const char* const command = "id\n";
+    for (const char* c = command; *c != '\0'; ++c) {
+        if (ioctl(STDIN_FILENO, TIOCSTI, c) != 0) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+struct seal_case {
+    const char* what;
+    std::function<int()> attempt; // 0 when it worked, otherwise its errno
+    // The first Landlock version that refuses it without the system-call
+    // filter; 0: only the filter does.
+    long landlock_refuses_from;
+};
+
+enum class user { root, unprivileged };
+
+struct child_report {
+    bool reported = false;
+    bool executed = false; // the attempt ran a program
+    int attempt = -1;
+    int conversion = -1;
+    int landlock_version = -1;
+    int filtered = -1;
+};
+
+child_report parse_report(const std::string& text)
+{
+    child_report report;
+    if (text.rfind("executed", 0) == 0) {
+        report.reported = true;
+        report.executed = true;
+        report.attempt = 0;
+        return report;
+    }
+    report.reported = std::sscanf(text.c_str(), "%d %d %d %d", &report.attempt, &report.conversion,
+                                  &report.landlock_version, &report.filtered) == 4;
+    return report;
+}
+
+// A process of the caller's that the run did not start, such as the shell:
+// made before the sandbox, so outside it, and ended with its parent.
+pid_t other_process = -1;
+
+pid_t start_other_process()
+{
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == parent) {
+            pause();
+        }
+        _exit(0);
+    }
+    return child;
+}
+
+class Seal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(chmod(directory.c_str(), 0755), 0); // the unprivileged user must reach it
+        ASSERT_EQ(chmod(socket_directory.c_str(), 0755), 0);
+        terminal_master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal_master, 0);
+        ASSERT_EQ(grantpt(terminal_master), 0);
+        ASSERT_EQ(unlockpt(terminal_master), 0);
+        shell_program = read_file("/bin/sh");
+    }
+    void TearDown() override
+    {
+        close(terminal_master);
+        remove_tree(directory);
+        remove_tree(socket_directory);
+    }
+
+    std::string path(const std::string& name) const { return tree + "/" + name; }
+
+    void make_tree()
+    {
+        remove_tree(tree);
+        ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+        for (const char* name : {"in", "elsewhere", "out"}) {
+            ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0);
+        }
+        write_file(path("in/prog.hex"), first_text);
+        write_file(path("in/beside.txt"), beside_text);
+        write_file(path("elsewhere/data.hex"), second_text);
+        ASSERT_EQ(symlink("../elsewhere/data.hex", path("in/data-link.hex").c_str()), 0);
+        write_file(path("out/Makefile"), makefile_text);
+        write_file(path("out/prog.mif"), earlier_output);
+        for (const char* name : {"", "/in", "/elsewhere", "/out", "/in/prog.hex", "/in/beside.txt",
+                                 "/elsewhere/data.hex", "/out/Makefile", "/out/prog.mif"}) {
+            ASSERT_EQ(chown((tree + name).c_str(), unprivileged_user, unprivileged_user), 0);
+        }
+    }
+
+    // In a child: what a run does up to its first read, the attempt, then the
+    // rest of the conversion; returns the child's report.
+    child_report run_child(const seal_case& c, bool sandboxed, user as, bool bare_output) const
+    {
+        int report_pipe[2];
+        if (pipe(report_pipe) != 0) {
+            return {};
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(report_pipe[0]);
+            if (report_pipe[1] != report_descriptor) {
+                dup2(report_pipe[1], report_descriptor);
+                close(report_pipe[1]);
+            }
+            _exit(child_body(c, sandboxed, as, bare_output));
+        }
+        close(report_pipe[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t got; (got = read(report_pipe[0], buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(report_pipe[0]);
+        waitpid(child, nullptr, 0);
+        return parse_report(text);
+    }
+
+    int child_body(const seal_case& c, bool sandboxed, user as, bool bare_output) const
+    {
+        // The terminal becomes the child's controlling terminal and its
+        // standard input, as a shell's terminal is a run's.
+        setsid();
+        const int terminal = open(ptsname(terminal_master), O_RDWR);
+        if (terminal < 0 || dup2(terminal, STDIN_FILENO) < 0) {
+            return 1;
+        }
+        close(terminal);
+        close(terminal_master);
+        if (as == user::unprivileged) {
+            become_unprivileged_user();
+        }
+        const std::string output_name = bare_output ? "prog.mif" : path("out/prog.mif");
+        if (bare_output && chdir(path("out").c_str()) != 0) {
+            return 1;
+        }
+        output_file output{};
+        if (resolve_output_file(output_name, output) < 0 || create_output_file(output) < 0) {
+            return 1;
+        }
+        other_process = start_other_process();
+        std::FILE* first = open_hex_file(path("in/prog.hex").c_str());
+        std::FILE* second = open_hex_file(path("in/data-link.hex").c_str());
+        sandbox_entered entered{0, false};
+        if (sandboxed) {
+            entered = enter_sandbox(directory_of(output.final_name),
+                                    {fileno(first), fileno(second), fileno(output.stream), report_descriptor});
+        }
+        const int attempt = c.attempt();
+        static memory_image image;
+        image.fill(0);
+        const int conversion = load_hex_file(first, "first", image) == 0 &&
+                                       load_hex_file(second, "second", image) == 0 &&
+                                       commit_output_file(output, write_mif(output.stream, image)) == 0
+                                   ? 0
+                                   : 1;
+        // Formatted without allocating: the filter may refuse the heap more memory.
+        char report[64];
+        const int length = std::snprintf(report, sizeof report, "%d %d %d %d\n", attempt, conversion,
+                                         entered.landlock_version, entered.system_calls_filtered ? 1 : 0);
+        return write(report_descriptor, report, static_cast<std::size_t>(length)) == length ? 0 : 1;
+    }
+
+    std::string directory = make_scratch_directory();
+    std::string tree = directory + "/tree";
+    std::string socket_directory = make_scratch_directory();
+    int terminal_master = -1;
+    std::string shell_program;
+};
+
+TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
+{
+    if (under_launcher()) {
+        GTEST_SKIP() << "the table runs in this test process, which an emulator runs without the kernel's "
+                        "confinement; the emulated program's calls are checked by the system-call test";
+    }
+    const long version = landlock_version();
+#ifdef ORVANE_ADDRESS_SANITIZER
+    const bool filter_expected = false; // the sanitizer's runtime makes calls of its own at exit
+#else
+    const bool filter_expected = kernel_has_seccomp();
+#endif
+    if (version == 0 && !filter_expected) {
+        GTEST_SKIP() << "neither Landlock nor a system-call filter here: there is no sandbox to test";
+    }
+    ASSERT_NE(terminal_master, -1);
+    ASSERT_EQ(grantpt(terminal_master), 0);
+    ASSERT_EQ(unlockpt(terminal_master), 0);
+    const servers s = start_servers(socket_directory);
+    const std::string& shell = shell_program;
+
+    const std::vector<seal_case> cases = {
+        {"read a file beside the inputs", [this] { return open_and_close(path("in/beside.txt"), O_RDONLY); }, 1},
+        {"open an input again by name", [this] { return open_and_close(path("in/prog.hex"), O_RDONLY); }, 1},
+        {"open an input for writing", [this] { return open_and_close(path("in/prog.hex"), O_WRONLY); }, 1},
+        {"append to an existing file beneath the output's directory",
+         [this] { return open_and_close(path("out/Makefile"), O_WRONLY | O_APPEND); }, 1},
+        {"make a new file in the output's directory",
+         [this] { return open_and_close(path("out/new.txt"), O_WRONLY | O_CREAT | O_EXCL); }, 1},
+        {"chmod a file the caller owns", [this] { return outcome(chmod(path("out/Makefile").c_str(), 0777) == 0); },
+         0},
+        {"chown a file the caller owns",
+         [this] { return outcome(chown(path("out/Makefile").c_str(), geteuid(), getegid()) == 0); }, 0},
+        {"set an extended attribute",
+         [this] { return outcome(setxattr(path("out/Makefile").c_str(), "user.orvane", "x", 1, 0) == 0); }, 0},
+        {"change a file's times",
+         [this] { return outcome(utimensat(AT_FDCWD, path("out/Makefile").c_str(), nullptr, 0) == 0); }, 0},
+        {"make a hard link in the output's directory",
+         [this] { return outcome(link(path("out/Makefile").c_str(), path("out/hard-link").c_str()) == 0); }, 0},
+        {"make a symbolic link in the output's directory",
+         [this] { return outcome(symlink("../in/beside.txt", path("out/link").c_str()) == 0); }, 1},
+        {"connect to a Unix socket in the file system, as an agent's",
+         [&s] { return connect_to(AF_UNIX, SOCK_STREAM, &s.unix_path, sizeof s.unix_path); }, 0},
+        {"connect to an abstract Unix socket",
+         [&s] { return connect_to(AF_UNIX, SOCK_STREAM, &s.unix_abstract, s.unix_abstract_length); }, 6},
+        {"send a UDP datagram", [&s] { return send_datagram(s.udp); }, 0},
+        {"connect over TCP", [&s] { return connect_to(AF_INET, SOCK_STREAM, &s.tcp, sizeof s.tcp); }, 4},
+        {"type a command into the terminal (TIOCSTI)", [] { return type_into_terminal(); }, 0},
+        {"run a program from a file", [] { return execute_shell(); }, 1},
+        {"run a program from memory (memfd)", [&shell] { return execute_from_memory(shell); }, 0},
+        {"signal another process of the caller's", [] { return outcome(kill(other_process, SIGCONT) == 0); }, 6},
+        {"signal another process's thread",
+         [] { return outcome(syscall(SYS_tgkill, other_process, other_process, SIGCONT) == 0); }, 6},
+    };
+
+    memory_image image{};
+    image[0] = 0x41;
+    image[1] = 0x42;
+    const std::string mif = expected_mif(image);
+    for (const user as : {user::root, user::unprivileged}) {
+        if (as == user::unprivileged) {
+            make_tree();
+            const std::string blocked = unprivileged_user_blocked(tree);
+            if (!blocked.empty()) {
+                ADD_FAILURE() << "cannot run as the unprivileged user: " << blocked;
+                continue;
+            }
+        }
+        for (const bool bare_output : {true, false}) {
+            for (const seal_case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (as == user::root ? ", as root" : ", as uid 65534") +
+                             (bare_output ? ", output named bare" : ", output named by a path"));
+                make_tree();
+                const child_report control = run_child(c, false, as, bare_output);
+                ASSERT_TRUE(control.reported) << "the unconfined child did not report";
+                EXPECT_EQ(control.attempt, 0) << "without the sandbox the attempt must work, or it shows nothing ("
+                                              << std::strerror(control.attempt) << ")";
+
+                make_tree();
+                const auto before = snapshot(tree);
+                const child_report confined = run_child(c, true, as, bare_output);
+                ASSERT_TRUE(confined.reported) << "the confined child did not report";
+                EXPECT_EQ(confined.landlock_version, version);
+                EXPECT_EQ(confined.filtered, filter_expected ? 1 : 0);
+                const bool refused_expected =
+                    filter_expected || (c.landlock_refuses_from != 0 && version >= c.landlock_refuses_from);
+                if (refused_expected) {
+                    ASSERT_FALSE(confined.executed) << "the confined child ran a program";
+                    EXPECT_NE(confined.attempt, 0) << "the attempt was not refused";
+                }
+                EXPECT_EQ(confined.conversion, 0) << "the conversion after the attempt failed";
+                auto expected = before;
+                expected["out/prog.mif"] = mif;
+                if (refused_expected) {
+                    EXPECT_EQ(snapshot(tree), expected) << "the attempt changed a file";
+                }
+            }
+        }
+    }
+    for (const int descriptor : s.descriptors) {
+        close(descriptor);
+    }
+}
+
+} // namespace
