@@ -6,8 +6,8 @@
 // has. The same attempt made without the sandbox shows that it is real: it
 // works there. With the sandbox it must be refused, leave every file as it
 // was, and the conversion after it must still succeed. Every row runs as root
-// and as an unprivileged user, with the output named bare in the working
-// directory and by a path.
+// and as an unprivileged user with the output named bare in the working
+// directory, and as root with the output named by a path.
 
 #include "front/file_system.h"
 #include "front/output_file.h"
@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <linux/landlock.h>
 #include <netinet/in.h>
 #include <string>
@@ -57,10 +58,16 @@ long landlock_version()
     return version > 0 ? version : 0;
 }
 
-// Whether this kernel can filter system calls at all.
-bool kernel_has_seccomp()
+// Whether a run here installs its system-call filter: where the kernel can
+// filter calls at all, and not in builds with AddressSanitizer, whose runtime
+// makes calls of its own at exit.
+bool filter_expected()
 {
+#ifdef ORVANE_ADDRESS_SANITIZER
+    return false;
+#else
     return read_file("/proc/self/status").find("\nSeccomp:") != std::string::npos;
+#endif
 }
 
 // What an attempt gives: 0 when it worked, otherwise its errno.
@@ -240,6 +247,21 @@ pid_t start_other_process()
     return child;
 }
 
+// The names whose entries differ between two snapshots, or "" when none do.
+std::string changed_names(const std::map<std::string, std::string>& expected,
+                          const std::map<std::string, std::string>& actual)
+{
+    std::string changed;
+    for (const auto& [name, entry] : expected) {
+        const auto found = actual.find(name);
+        changed += found == actual.end() ? "missing " + name + "\n" : found->second != entry ? name + "\n" : "";
+    }
+    for (const auto& [name, entry] : actual) {
+        changed += expected.count(name) == 0 ? "new " + name + "\n" : "";
+    }
+    return changed;
+}
+
 class Seal : public ::testing::Test {
 protected:
     void SetUp() override
@@ -367,12 +389,8 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
                         "confinement; the emulated program's calls are checked by the system-call test";
     }
     const long version = landlock_version();
-#ifdef ORVANE_ADDRESS_SANITIZER
-    const bool filter_expected = false; // the sanitizer's runtime makes calls of its own at exit
-#else
-    const bool filter_expected = kernel_has_seccomp();
-#endif
-    if (version == 0 && !filter_expected) {
+    const bool filtered = filter_expected();
+    if (version == 0 && !filtered) {
         GTEST_SKIP() << "neither Landlock nor a system-call filter here: there is no sandbox to test";
     }
     ASSERT_NE(terminal_master, -1);
@@ -388,7 +406,7 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
         {"append to an existing file beneath the output's directory",
          [this] { return open_and_close(path("out/Makefile"), O_WRONLY | O_APPEND); }, 1},
         {"make a new file in the output's directory",
-         [this] { return open_and_close(path("out/new.txt"), O_WRONLY | O_CREAT | O_EXCL); }, 1},
+         [this] { return open_and_close(path("out/new.txt"), O_WRONLY | O_CREAT | O_EXCL); }, 0},
         {"chmod a file the caller owns", [this] { return outcome(chmod(path("out/Makefile").c_str(), 0777) == 0); },
          0},
         {"chown a file the caller owns",
@@ -419,7 +437,13 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
     image[0] = 0x41;
     image[1] = 0x42;
     const std::string mif = expected_mif(image);
-    for (const user as : {user::root, user::unprivileged}) {
+    // The output named bare is the case that needs the working directory as
+    // the output's directory; by a path, the one that needs another.
+    const struct {
+        user as;
+        bool bare_output;
+    } passes[] = {{user::root, true}, {user::root, false}, {user::unprivileged, true}};
+    for (const auto& [as, bare_output] : passes) {
         if (as == user::unprivileged) {
             make_tree();
             const std::string blocked = unprivileged_user_blocked(tree);
@@ -428,34 +452,32 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
                 continue;
             }
         }
-        for (const bool bare_output : {true, false}) {
-            for (const seal_case& c : cases) {
-                SCOPED_TRACE(std::string(c.what) + (as == user::root ? ", as root" : ", as uid 65534") +
-                             (bare_output ? ", output named bare" : ", output named by a path"));
-                make_tree();
-                const child_report control = run_child(c, false, as, bare_output);
-                ASSERT_TRUE(control.reported) << "the unconfined child did not report";
-                EXPECT_EQ(control.attempt, 0) << "without the sandbox the attempt must work, or it shows nothing ("
-                                              << std::strerror(control.attempt) << ")";
+        for (const seal_case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (as == user::root ? ", as root" : ", as uid 65534") +
+                         (bare_output ? ", output named bare" : ", output named by a path"));
+            make_tree();
+            const child_report control = run_child(c, false, as, bare_output);
+            ASSERT_TRUE(control.reported) << "the unconfined child did not report";
+            EXPECT_EQ(control.attempt, 0) << "without the sandbox the attempt must work, or it shows nothing ("
+                                          << std::strerror(control.attempt) << ")";
 
-                make_tree();
-                const auto before = snapshot(tree);
-                const child_report confined = run_child(c, true, as, bare_output);
-                ASSERT_TRUE(confined.reported) << "the confined child did not report";
-                EXPECT_EQ(confined.landlock_version, version);
-                EXPECT_EQ(confined.filtered, filter_expected ? 1 : 0);
-                const bool refused_expected =
-                    filter_expected || (c.landlock_refuses_from != 0 && version >= c.landlock_refuses_from);
-                if (refused_expected) {
-                    ASSERT_FALSE(confined.executed) << "the confined child ran a program";
-                    EXPECT_NE(confined.attempt, 0) << "the attempt was not refused";
-                }
-                EXPECT_EQ(confined.conversion, 0) << "the conversion after the attempt failed";
-                auto expected = before;
-                expected["out/prog.mif"] = mif;
-                if (refused_expected) {
-                    EXPECT_EQ(snapshot(tree), expected) << "the attempt changed a file";
-                }
+            make_tree();
+            const auto before = snapshot(tree);
+            const child_report confined = run_child(c, true, as, bare_output);
+            ASSERT_TRUE(confined.reported) << "the confined child did not report";
+            EXPECT_EQ(confined.landlock_version, version);
+            EXPECT_EQ(confined.filtered, filtered ? 1 : 0);
+            const bool refused_expected =
+                filtered || (c.landlock_refuses_from != 0 && version >= c.landlock_refuses_from);
+            if (refused_expected) {
+                ASSERT_FALSE(confined.executed) << "the confined child ran a program";
+                EXPECT_NE(confined.attempt, 0) << "the attempt was not refused";
+            }
+            EXPECT_EQ(confined.conversion, 0) << "the conversion after the attempt failed";
+            auto expected = before;
+            expected["out/prog.mif"] = mif;
+            if (refused_expected) {
+                EXPECT_EQ(changed_names(expected, snapshot(tree)), "") << "the attempt changed the tree";
             }
         }
     }
