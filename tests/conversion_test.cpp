@@ -129,6 +129,20 @@ TEST_F(Conversion, ConvertsAndReportsFailures)
          converting.substr(0, 23) + "bad.hex' to 'prog.mif'...ERROR: Bad checksum in file 'bad.hex' at line 3\r\n"
                                     "\nERROR: Could not load file 'bad.hex'.",
          255, nullptr},
+        // Both inputs are opened before either is read, but each failure is
+        // told in its turn, and only the first.
+        {"bad first input, missing second", {"bad.hex", "none.hex"},
+         "Converting 'bad.hex'+'none.hex' to 'bad.mif'...ERROR: Bad checksum in file 'bad.hex' at line 3\r\n"
+         "\nERROR: Could not load file 'bad.hex'.",
+         255, nullptr},
+        {"both inputs missing", {"none.hex", "gone.hex"},
+         "Converting 'none.hex'+'gone.hex' to 'none.mif'...Error: Can't open file `none.hex`.\r\n"
+         "\nERROR: Could not load file 'none.hex'.",
+         255, nullptr},
+        {"output directory and second input missing", {"no/such/prog.hex", "none.hex"},
+         "Converting 'no/such/prog.hex'+'none.hex' to 'no/such/prog.mif'...\nError: Can't create file "
+         "`no/such/prog.mif`.\n",
+         255, nullptr},
         {"output directory missing", {"no/such/prog.hex", "data.hex"},
          "Converting 'no/such/prog.hex'+'data.hex' to 'no/such/prog.mif'...\nError: Can't create file "
          "`no/such/prog.mif`.\n",
