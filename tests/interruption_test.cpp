@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -70,7 +71,7 @@ protected:
 
 TEST_F(Interruption, SignalLeavesNoTemporaryAndKeepsTheEarlierOutput)
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         for (const bool with_earlier_output : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + (with_earlier_output ? ", earlier output" : ""));
             remove_tree(directory);
@@ -80,7 +81,12 @@ TEST_F(Interruption, SignalLeavesNoTemporaryAndKeepsTheEarlierOutput)
             if (with_earlier_output) {
                 write_file(path("prog.mif"), earlier_output);
             }
-            const started_run run = start_orvane({"prog.hex", "data.hex"}, {directory, "", RLIM_INFINITY});
+            // No core file from SIGQUIT: it would be one more file in the directory.
+            const auto no_core_file = [] {
+                const rlimit none{0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+            };
+            const started_run run = start_orvane({"prog.hex", "data.hex"}, {directory, "", RLIM_INFINITY, no_core_file});
             ASSERT_GT(run.pid, 0);
             const int pipe_end = open_pipe_when_read(path("data.hex"));
             ASSERT_GE(pipe_end, 0) << "the run never opened its second input";
