@@ -29,7 +29,8 @@ inline std::string directory_of(const std::string& name)
 }
 
 // Has handler called when the process is asked to end (an interrupt, a
-// termination request and, where they exist, hangup, quit and a broken pipe).
+// termination request and, where they exist, hangup, quit and a broken pipe),
+// unless the caller had the signal ignored.
 // Where a file-size limit exists, exceeding it makes the write fail instead of
 // killing the process, so the failure is reported like any other.
 void catch_termination_signals(void (*handler)(int));

@@ -35,10 +35,16 @@ bool shared_directory_allows(const std::string& name, uid_t owner)
 
 } // namespace
 
+// A signal the caller set to be ignored stays ignored: nohup ignores SIGHUP,
+// and a shell ignores SIGINT and SIGQUIT for a script's background jobs, so
+// that the run goes on; it then needs no cleaning up either.
 void catch_termination_signals(void (*handler)(int))
 {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-        std::signal(signal_number, handler);
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
+            std::signal(signal_number, handler);
+        }
     }
     std::signal(SIGXFSZ, SIG_IGN);
 }

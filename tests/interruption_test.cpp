@@ -111,6 +111,38 @@ TEST_F(Interruption, SignalLeavesNoTemporaryAndKeepsTheEarlierOutput)
     }
 }
 
+// nohup ignores SIGHUP, and a shell ignores SIGINT and SIGQUIT for a script's
+// background jobs: such a run must go on through the signal and convert.
+TEST_F(Interruption, SignalsTheCallerIgnoresLeaveTheRunGoing)
+{
+    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        remove_tree(directory);
+        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+        write_file(path("prog.hex"), good_prog);
+        ASSERT_EQ(mkfifo(path("data.hex").c_str(), 0600), 0);
+        run_options options;
+        options.directory = directory;
+        options.before_exec = [signal_number] { std::signal(signal_number, SIG_IGN); };
+        const started_run run = start_orvane({"prog.hex", "data.hex"}, options);
+        ASSERT_GT(run.pid, 0);
+        const int pipe_end = open_pipe_when_read(path("data.hex"));
+        ASSERT_GE(pipe_end, 0) << "the run never opened its second input";
+        EXPECT_TRUE(write_all(pipe_end, ":0100010042BC\n"));
+        kill(run.pid, signal_number);
+        EXPECT_TRUE(write_all(pipe_end, ":00000001FF\n"));
+        close(pipe_end);
+        const program_result result = finish_orvane(run);
+
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "Converting 'prog.hex'+'data.hex' to 'prog.mif'...   Done!\n");
+        memory_image image{};
+        image[0] = 0x41;
+        image[1] = 0x42;
+        EXPECT_TRUE(read_file(path("prog.mif")) == expected_mif(image)) << "prog.mif is not the MIF";
+    }
+}
+
 // As make -j can start them: several runs with one output name, each with its
 // own second input, held at the same point and then let go together. The
 // output must be one run's complete MIF, never a mixture.
