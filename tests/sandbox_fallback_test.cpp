@@ -84,12 +84,15 @@ protected:
         ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
         for (const char* name : {"in", "elsewhere", "trace"}) {
             ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0);
-            ASSERT_EQ(chown(path(name).c_str(), unprivileged_user, unprivileged_user), 0);
         }
         write_file(path("in/prog.hex"), good_prog);
         write_file(path("elsewhere/data.hex"), good_data);
-        for (const char* name : {"in/prog.hex", "elsewhere/data.hex"}) {
-            ASSERT_EQ(chown(path(name).c_str(), unprivileged_user, unprivileged_user), 0);
+        // Only root can give files away; the tests that run as the
+        // unprivileged user skip where the caller is not root.
+        if (geteuid() == 0) {
+            for (const char* name : {"in", "elsewhere", "trace", "in/prog.hex", "elsewhere/data.hex"}) {
+                ASSERT_EQ(chown(path(name).c_str(), unprivileged_user, unprivileged_user), 0);
+            }
         }
     }
 
@@ -119,7 +122,7 @@ protected:
         configured_binary = configured != nullptr ? configured : "";
         setenv("ORVANE_TEST_BINARY", binary.c_str(), 1);
         caller = unprivileged_user;
-        return unprivileged_user_blocked(path("in"));
+        return geteuid() != 0 ? "needs root: only root can switch to uid 65534" : unprivileged_user_blocked(path("in"));
     }
 
     // The options of a run from in/ as the caller, with what before_exec
@@ -128,7 +131,7 @@ protected:
     {
         run_options options;
         options.directory = path("in");
-        options.before_exec = [unprivileged = caller != 0, before_exec] {
+        options.before_exec = [unprivileged = caller != geteuid(), before_exec] {
             if (unprivileged) {
                 become_unprivileged_user();
             }
@@ -139,13 +142,13 @@ protected:
         return options;
     }
 
-    std::string caller_name() const { return caller == 0 ? "root" : "uid " + std::to_string(caller); }
+    std::string caller_name() const { return "uid " + std::to_string(caller); }
 
     void run_refusal_table();
     void check_confinement();
 
     std::string tree = make_scratch_directory();
-    uid_t caller = 0;
+    uid_t caller = geteuid(); // who the runs are
     std::string binary_directory;
     std::string configured_binary;
 };
@@ -211,7 +214,7 @@ void SandboxFallback::run_refusal_table()
     }
 }
 
-TEST_F(SandboxFallback, RunsUnconfinedWhereTheKernelRefusesItAsRoot)
+TEST_F(SandboxFallback, RunsUnconfinedWhereTheKernelRefusesIt)
 {
     if (under_launcher()) {
         GTEST_SKIP() << "the program runs under an emulator, which installs no seccomp filter for it";
@@ -239,7 +242,7 @@ void SandboxFallback::check_confinement()
 {
     SCOPED_TRACE("run as " + caller_name());
     run_options options = options_for_caller();
-    const std::string trace = path("trace/confinement-" + std::to_string(caller)); // each caller writes its own
+    const std::string trace = path("trace/confinement-" + std::to_string(caller)); // each caller's own
     options.wrapper = {program_on_path("strace"), "-qq", "-o", trace, "-e", "trace=prctl,landlock_restrict_self"};
     const program_result result = run_orvane({"prog.hex", "../elsewhere/data.hex"}, options);
     EXPECT_EQ(result.output, "Converting 'prog.hex'+'../elsewhere/data.hex' to 'prog.mif'...   Done!\n");
@@ -354,6 +357,9 @@ ruleset_request follow_landlock_calls(pid_t pid, long version)
 // know, or it would refuse the ruleset, and of every right it does know. The
 // run is made to see versions 1 to 6; the kernel under the test answers the
 // request itself, and restricts the run where it knows all it is asked for.
+// The test traces the run itself: strace can answer the version query, but
+// Debian 12's strace shows only the file rights of the request, not its
+// network rights or scopes.
 TEST_F(SandboxFallback, OlderKernelsHandleTheRightsTheirVersionKnows)
 {
 #if defined(__x86_64__)
