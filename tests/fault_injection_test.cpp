@@ -5,11 +5,14 @@
 // no temporary. A run that succeeds must change nothing but the output. Every
 // row runs twice: with no output yet, and with an earlier one in place.
 
+#include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -292,6 +295,55 @@ TEST_F(FaultInjection, OutputThroughALinkWithoutATarget)
         }
         const auto files = snapshot(directory);
         EXPECT_TRUE(files == expected_files) << "files now: " << ::testing::PrintToString(names_of(files));
+    }
+}
+
+// A write error often shows only when the temporary is closed, and the
+// rename that puts it in place can fail too: either way the run reports the
+// failure, leaves no temporary and keeps an earlier output. strace makes the
+// call fail; -D keeps the run's process id, which names its temporary. The
+// close is picked by the file its descriptor is open on, which strace knows
+// by its full path.
+TEST_F(FaultInjection, ClosingOrRenamingTheTemporaryFails)
+{
+    if (on_windows() || under_launcher()) {
+        GTEST_SKIP() << "strace would trace Wine or the emulator instead of the program";
+    }
+    const std::string strace = program_on_path("strace");
+    if (strace.empty()) {
+        GTEST_SKIP() << "strace is not installed: it makes the calls fail";
+    }
+    char* resolved = realpath(directory.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const std::string full_directory = resolved;
+    std::free(resolved);
+    const struct {
+        const char* what;
+        std::vector<std::string> wrapper;
+    } cases[] = {
+        {"closing the temporary fails (EIO)",
+         {strace, "-D", "-qqq", "-o", "/dev/null", "-P", full_directory + "/.orvane-{pid}-0.tmp", "-e", "trace=close",
+          "-e", "inject=close:error=EIO"}},
+        {"renaming the temporary fails (EIO)",
+         {strace, "-D", "-qqq", "-o", "/dev/null", "-e", "trace=?rename,?renameat,?renameat2", "-e",
+          "inject=?rename,?renameat,?renameat2:error=EIO"}},
+    };
+    const fault_case files{"", {{"prog.hex", good_prog}, {"data.hex", ""}}, {}, "", 0, {}};
+    for (const auto& c : cases) {
+        for (const bool with_earlier_output : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (with_earlier_output ? ", earlier output present" : ", no output yet"));
+            set_up_files(files, with_earlier_output);
+            const auto expected_files = snapshot(directory);
+            run_options options;
+            options.directory = directory;
+            options.wrapper = c.wrapper;
+            const program_result result = run_orvane({"prog.hex", "data.hex"}, options);
+
+            EXPECT_EQ(result.output, prog_to_mif + "\nERROR: Could not write file 'prog.mif'.");
+            EXPECT_EQ(result.status, 255);
+            EXPECT_TRUE(snapshot(directory) == expected_files)
+                << "files now: " << ::testing::PrintToString(names_of(snapshot(directory)));
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 // The sandbox a run enters once its output's name is resolved, before it reads
 // an input (Landlock, on Linux). In a child process, through enter_sandbox:
 // every right a run keeps still works, and every right it gives up is refused.
-// Through the real binary: where the kernel offers no Landlock the run still
-// converts, and real runs, with inputs and outputs named in every way a shell
-// or make names them, enter the sandbox and convert.
+// Through the real binary: real runs, with inputs and outputs named in every
+// way a shell or make names them, enter the sandbox and convert. What a run
+// does where the kernel refuses the sandbox is in sandbox_fallback_test.cpp.
 
 #include "front/sandbox.h"
 #include "support/platform.h"
@@ -18,12 +18,9 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <functional>
-#include <linux/filter.h>
 #include <linux/landlock.h>
-#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -64,55 +61,6 @@ protected:
 
     std::string directory = make_scratch_directory();
 };
-
-// Makes one system call fail with error from here on, across exec, as a
-// kernel without it would.
-void fail_system_call(long number, int error)
-{
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-        _exit(125);
-    }
-}
-
-// A kernel without Landlock, or one that refuses a step of entering it, must
-// not cost the run anything: it converts, unconfined, and says nothing.
-TEST_F(Sandbox, RunsUnconfinedWhereTheKernelRefusesIt)
-{
-    if (under_launcher()) {
-        GTEST_SKIP() << "the program runs under an emulator, which installs no seccomp filter for it";
-    }
-    const struct {
-        const char* what;
-        long system_call;
-        int error;
-    } cases[] = {
-        {"a kernel older than 5.13, or built without Landlock", SYS_landlock_create_ruleset, ENOSYS},
-        {"Landlock switched off at boot", SYS_landlock_create_ruleset, EOPNOTSUPP},
-        {"a rule refused", SYS_landlock_add_rule, EINVAL},
-        {"restricting the process refused", SYS_landlock_restrict_self, EPERM},
-    };
-    memory_image image{};
-    image[0] = 0x41;
-    image[1] = 0x42;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::remove(path("in/prog.mif").c_str());
-        run_options options;
-        options.directory = path("in");
-        options.before_exec = [&c] { fail_system_call(c.system_call, c.error); };
-        const program_result result = run_orvane({"prog.hex", "data-link.hex"}, options);
-        EXPECT_EQ(result.output, as_written("Converting 'prog.hex'+'data-link.hex' to 'prog.mif'...   Done!\n"));
-        EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(read_file(path("in/prog.mif")) == as_written(expected_mif(image))) << "prog.mif is not the MIF";
-    }
-}
 
 // Writes content into descriptor from a process of its own, which nobody has
 // to wait for, and closes it. For a named pipe (descriptor -1), opens it for

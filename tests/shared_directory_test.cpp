@@ -156,36 +156,51 @@ protected:
         }
     }
 
+    // Every row runs twice: from the tree, naming the first input
+    // <directory>/prog.hex, and from within the directory, naming it by its
+    // bare name, whose directory is the working directory.
     void run_table()
     {
         for (const shared_case& c : shared_cases) {
-            SCOPED_TRACE(std::string(c.what) + ", run as uid " + std::to_string(caller));
-            build_tree(c);
-            if (HasFatalFailure()) {
-                return;
+            for (const bool bare_name : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", run as uid " + std::to_string(caller) +
+                             (bare_name ? ", bare names in " + c.directory : ""));
+                run_row(c, bare_name);
+                if (HasFatalFailure()) {
+                    return;
+                }
             }
-            auto expected_files = snapshot(tree);
-            run_options options;
-            options.directory = tree;
-            if (caller != 0) {
-                options.before_exec = become_unprivileged_user;
-            }
-            const program_result result = run_orvane({c.directory + "/prog.hex", "home/data.hex"}, options);
-
-            const std::string output = c.directory + "/prog.mif";
-            const std::string converting =
-                "Converting '" + c.directory + "/prog.hex'+'home/data.hex' to '" + output + "'...";
-            const char* written = c.root_only && caller != 0 ? nullptr : c.written;
-            if (written == nullptr) {
-                EXPECT_EQ(result.output, converting + "\nError: Can't create file `" + output + "`.\n");
-                EXPECT_EQ(result.status, 255);
-            } else {
-                EXPECT_EQ(result.output, converting + "   Done!\n");
-                EXPECT_EQ(result.status, 0);
-                expected_files[written] = mif_of_first_input();
-            }
-            EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
         }
+    }
+
+    void run_row(const shared_case& c, bool bare_name)
+    {
+        build_tree(c);
+        if (HasFatalFailure()) {
+            return;
+        }
+        auto expected_files = snapshot(tree);
+        run_options options;
+        options.directory = bare_name ? path(c.directory) : tree;
+        if (caller != 0) {
+            options.before_exec = become_unprivileged_user;
+        }
+        const std::string prefix = bare_name ? "" : c.directory + "/";
+        const std::string data = bare_name ? "../home/data.hex" : "home/data.hex";
+        const program_result result = run_orvane({prefix + "prog.hex", data}, options);
+
+        const std::string output = prefix + "prog.mif";
+        const std::string converting = "Converting '" + prefix + "prog.hex'+'" + data + "' to '" + output + "'...";
+        const char* written = c.root_only && caller != 0 ? nullptr : c.written;
+        if (written == nullptr) {
+            EXPECT_EQ(result.output, converting + "\nError: Can't create file `" + output + "`.\n");
+            EXPECT_EQ(result.status, 255);
+        } else {
+            EXPECT_EQ(result.output, converting + "   Done!\n");
+            EXPECT_EQ(result.status, 0);
+            expected_files[written] = mif_of_first_input();
+        }
+        EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
     }
 
     std::string tree = make_scratch_directory();
