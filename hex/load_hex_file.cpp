@@ -1,7 +1,8 @@
 // Intel HEX, as read here.
 //
-// A file is text; each line that starts with ':' is a record, every other line
-// (blank, a comment, indented text) is skipped. A record's fields stand at fixed
+// A file is text, its lines ending in LF, CR LF or a CR alone; each line that
+// starts with ':' is a record, every other line (blank, a comment, indented
+// text) is skipped. A record's fields stand at fixed
 // character positions, two hex digits a byte:
 //
 //   :NNAAAATT<data>KK
@@ -11,7 +12,7 @@
 //    |  +------------- load address A, characters 3-6
 //    +---------------- byte count N, characters 1-2
 //
-// Characters after the checksum (a carriage return, trailing text) are ignored.
+// Text after the checksum, up to the line's end, is ignored.
 // Record types:
 //   00 data: D(i) goes to location ((upper + A) mod 16384) + i; bytes that run
 //      past location 16383 are dropped, not wrapped to 0.
@@ -99,9 +100,10 @@ std::size_t record_length(std::size_t count)
 }
 
 // Decodes any record, whatever its characters, with the lenient digit values,
-// from the text of its piece without the line feed: a field that starts
-// beyond that text was never in the record, so the record is too short. The
-// address is decoded as one word, whose two bytes then count in the checksum.
+// from the text of its piece without the line end: a field that starts
+// beyond that text was never in the record, so the record is too short. An
+// end record needs only its type field. The address is decoded as one word,
+// whose two bytes then count in the checksum.
 record_outcome decode_lenient_record(const char* record, std::size_t text_length, record_fields& fields)
 {
     if (text_length < type_field_end) {
@@ -113,7 +115,7 @@ record_outcome decode_lenient_record(const char* record, std::size_t text_length
     fields.bytes[2] = static_cast<std::uint8_t>(address);
     fields.bytes[3] = hex_byte(record + 7);
     if (type_of(fields) == type_end_of_file) {
-        return record_end_of_file;
+        return record_ok;
     }
     const std::size_t count = count_of(fields);
     if (text_length < record_length(count)) {
@@ -133,7 +135,7 @@ record_outcome decode_lenient_record(const char* record, std::size_t text_length
 // Decodes the record at the start of a piece that may span limit characters
 // (see peek_piece) and sets piece to the piece's length. A record of hex
 // digits only, the form nearly every record takes, is decoded in one call,
-// from its count to its checksum. Hex digits cannot hide a line feed, so its
+// from its count to its checksum. Hex digits cannot hide a line end, so its
 // piece reaches at least to the checksum's end, and its line end is looked for
 // there. Any other record is decoded with the lenient values.
 record_outcome decode_record(const char* record, std::size_t limit, record_fields& fields, std::size_t& piece)
@@ -145,12 +147,11 @@ record_outcome decode_record(const char* record, std::size_t limit, record_field
         if (decoded.all_digits) {
             piece = piece_length(record, limit, length);
             fields.sum = decoded.sum;
-            return type_of(fields) == type_end_of_file ? record_end_of_file : record_ok;
+            return record_ok;
         }
     }
     piece = piece_length(record, limit, 1);
-    const std::size_t text_length = record[piece - 1] == '\n' ? piece - 1 : piece;
-    return decode_lenient_record(record, text_length, fields);
+    return decode_lenient_record(record, piece - line_end_length_of_piece(record, piece), fields);
 }
 
 // Copies count bytes in 16-byte moves, the last one overlapping the one
@@ -173,31 +174,46 @@ void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
     std::memcpy(to + count - move, from + count - move, move);
 }
 
-bool is_data_type(std::uint8_t type)
+void store_data(load_state& state, const record_fields& fields)
 {
-    return type != type_extended_segment && type != type_start_segment && type != type_extended_linear &&
-           type != type_start_linear;
+    const std::uint32_t first = (state.upper + address_of(fields)) & image_address_mask;
+    const std::size_t count = count_of(fields);
+    const std::size_t stored = first + count <= image_size ? count : image_size - first;
+    copy_bytes(state.image.data() + first, data_of(fields), stored);
 }
 
-// A data record's bytes are stored before its checksum is tested, so a failing
-// record leaves them in the image, as every record before it does.
+void set_upper_address(load_state& state, const record_fields& fields)
+{
+    if (count_of(fields) < 2) {
+        return;
+    }
+    const std::uint32_t value = data_of(fields)[0] * 256U + data_of(fields)[1];
+    state.upper = type_of(fields) == type_extended_linear ? value << 16U : value * 16;
+}
+
+// The record's type decides what it does. A data record's bytes are stored
+// before its checksum is tested, so a failing record leaves them in the image,
+// as every record before it does; an address record takes effect only once
+// its checksum holds; an end record's checksum is not tested.
 record_outcome apply_record(load_state& state, const record_fields& fields)
 {
-    const std::uint8_t type = type_of(fields);
-    if (is_data_type(type)) {
-        const std::uint32_t first = (state.upper + address_of(fields)) & image_address_mask;
-        const std::size_t count = count_of(fields);
-        const std::size_t stored = first + count <= image_size ? count : image_size - first;
-        copy_bytes(state.image.data() + first, data_of(fields), stored);
+    switch (type_of(fields)) {
+    case type_end_of_file:
+        return record_end_of_file;
+    case type_extended_segment:
+    case type_extended_linear:
+        if (fields.sum == 0) {
+            set_upper_address(state, fields);
+        }
+        break;
+    case type_start_segment:
+    case type_start_linear:
+        break;
+    default:
+        store_data(state, fields);
+        break;
     }
-    if (fields.sum != 0) {
-        return record_bad_checksum;
-    }
-    if ((type == type_extended_segment || type == type_extended_linear) && count_of(fields) >= 2) {
-        const std::uint32_t value = data_of(fields)[0] * 256U + data_of(fields)[1];
-        state.upper = type == type_extended_linear ? value << 16U : value * 16;
-    }
-    return record_ok;
+    return fields.sum == 0 ? record_ok : record_bad_checksum;
 }
 
 // Handles the piece at text, which may span limit characters, and sets piece

@@ -21,14 +21,25 @@ void refill_piece_reader(piece_reader& reader)
     const std::size_t wanted = read_block_size - kept;
     const std::size_t got = std::fread(reader.block + kept, 1, wanted, reader.stream);
     reader.end += got;
+    reader.block[reader.end] = '\0'; // no line feed, whatever an earlier file left there
     if (got < wanted) {
         reader.drained = true;
     }
 }
 
-std::size_t search_piece_length(const char* text, std::size_t limit, std::size_t known_without_line_feed)
+// Two searches that each run at the speed of memchr: for the first LF, then
+// for a CR before it.
+std::size_t search_piece_length(const char* text, std::size_t limit, std::size_t known_without_line_end)
 {
-    const std::size_t from = known_without_line_feed;
-    const void* line_feed = std::memchr(text + from, '\n', limit - from);
-    return line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - text) + 1 : limit;
+    const char* const from = text + known_without_line_end;
+    const auto* line_feed = static_cast<const char*>(std::memchr(from, '\n', limit - known_without_line_end));
+    const char* const searched_end = line_feed != nullptr ? line_feed : text + limit;
+    const auto* carriage_return =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(searched_end - from)));
+    const char* const line_end = carriage_return != nullptr ? carriage_return : line_feed;
+    if (line_end == nullptr) {
+        return limit;
+    }
+    const auto at = static_cast<std::size_t>(line_end - text);
+    return at + line_end_length(text, at);
 }

@@ -212,7 +212,8 @@ TEST_F(Conversion, ReadsInputsInOtherDirectoriesAndWritesBesideTheFirst)
 }
 
 // Inputs are read through text streams: on Windows CR LF arrives as LF and a
-// byte 0x1A ends the file, which changes where lines and files end.
+// byte 0x1A ends the file. Lines end in LF, CR LF or a CR alone, and are
+// counted alike on both.
 TEST_F(Conversion, ReadsInputsThroughThePlatformsTextStreams)
 {
     const std::string data = hex_record(0, 0, {0x99, 0x42}) + "\n";
@@ -230,8 +231,9 @@ TEST_F(Conversion, ReadsInputsThroughThePlatformsTextStreams)
     } cases[] = {
         {"CR LF line ends", hex_record(0, 0, {0x99, 0x42}) + "\r\n:00000001FF\r\n", {done, done}},
         {"0x1A ends the file on Windows", data + "\x1A\n" + bad_record, {bad_checksum_at(3), done}},
-        {"1022 characters and CR LF make two pieces on Linux, one line on Windows",
-         data + std::string(1022, 'x') + "\r\n" + bad_record, {bad_checksum_at(4), bad_checksum_at(3)}},
+        {"1022 characters and CR LF make one line", data + std::string(1022, 'x') + "\r\n" + bad_record,
+         {bad_checksum_at(3), bad_checksum_at(3)}},
+        {"a CR alone ends a line", hex_record(0, 0, {0x99, 0x42}) + "\r" + bad_record, {bad_checksum_at(2), bad_checksum_at(2)}},
     };
     for (const auto& c : cases) {
         write_file(directory + "/text.hex", c.content);

@@ -145,7 +145,7 @@ std::vector<fault_case> fault_cases()
         {"binary garbage without records", {{"prog.hex", good_prog}, {"data.hex", binary_garbage(65536, false)}},
          {"prog.hex", "data.hex"}, prog_to_mif + done, 0, {{0, 0x41}}},
         {"binary garbage starting like a record", {{"prog.hex", good_prog}, {"data.hex", binary_garbage(65536, true)}},
-         {"prog.hex", "data.hex"}, prog_to_mif + "ERROR: Bad checksum in file 'data.hex' at line 1\r\n" + load_data_failed,
+         {"prog.hex", "data.hex"}, prog_to_mif + "ERROR: Record too short in file 'data.hex' at line 1\r\n" + load_data_failed,
          255, {}},
         {"NUL and 0x1A bytes between records",
          {{"prog.hex", good_prog}, {"data.hex", std::string("\0\n", 2) + "\x1a\n" + record_42_at_1 + "\x1a"}},
@@ -169,10 +169,16 @@ std::vector<fault_case> fault_cases()
         {"cut short at the end of the file", {{"prog.hex", good_prog}, {"data.hex", ":0100010042B"}},
          {"prog.hex", "data.hex"},
          prog_to_mif + "ERROR: Record too short in file 'data.hex' at line 1\r\n" + load_data_failed, 255, {}},
+        // The first input leaves "00" in the read block just past where the
+        // second one ends: read as the missing checksum, it would make the
+        // record whole and store 0xFF.
+        {"second input cut short before its checksum, no line feed",
+         {{"prog.hex", ":01001000EF00\n" + end_record}, {"data.hex", ":01000000FF"}}, {"prog.hex", "data.hex"},
+         prog_to_mif + "ERROR: Record too short in file 'data.hex' at line 1\r\n" + load_data_failed, 255, {}},
         {"CR LF line ends", {{"prog.hex", ":0100000041BE\r\n:00000001FF\r\n"}, {"data.hex", ":0100010042BC\r\n"}},
          {"prog.hex", "data.hex"}, prog_to_mif + done, 0, {{0, 0x41}, {1, 0x42}}},
-        {"CR alone ends no line", {{"prog.hex", good_prog}, {"data.hex", ":0100010042BC\r:0100020043BA\r"}},
-         {"prog.hex", "data.hex"}, prog_to_mif + done, 0, {{0, 0x41}, {1, 0x42}}},
+        {"CR alone ends a line", {{"prog.hex", good_prog}, {"data.hex", ":0100010042BC\r:0100020043BA\r"}},
+         {"prog.hex", "data.hex"}, prog_to_mif + done, 0, {{0, 0x41}, {1, 0x42}, {2, 0x43}}},
     };
 }
 

@@ -61,6 +61,10 @@ TEST_F(LoadHexFile, StoresTheBytesOfWellFormedFiles)
         {"end record checksum not tested", ":00000001FE\n:0100000041BF\n", {}},
         {"no end record", hex_record(0x10, 0, {0xAB}) + "\n", {{0x10, 0xAB}}},
         {"CR LF and trailing text", ":0100000041BE\r\n:0100010042BC trailing\r\n", {{0, 0x41}, {1, 0x42}}},
+        {"lone CR line ends", ":01007000E1AE\r:01007100E2AC\r:00000001FF\r", {{0x70, 0xE1}, {0x71, 0xE2}}},
+        {"CR CR LF: a line end, then an empty line", ":0100000041BE\r\r\n:0100010042BC\n", {{0, 0x41}, {1, 0x42}}},
+        {"lone CR in the text after a checksum", ":0100000041BE trailing\r:0100010042BC\n", {{0, 0x41}, {1, 0x42}}},
+        {"lone CR inside a comment line", "; comment\r:0100010042BC\n", {{1, 0x42}}},
         {"no final line feed", ":0100000041BE", {{0, 0x41}}},
         {"later record replaces earlier", record_41_at_0 + hex_record(0, 0, {0x99}) + "\n", {{0, 0x99}}},
         {"unknown type stored as data", hex_record(0x20, 0x06, {0x77}) + "\n", {{0x20, 0x77}}},
@@ -150,7 +154,12 @@ TEST_F(LoadHexFile, ReportsTheRecordThatFailsWithItsLine)
         {"record ends before its type", ":0100000\n", too_short.c_str(), 1},
         {"record ends before its checksum", ":0100000041\n", too_short.c_str(), 1},
         {"one checksum digit at the end of the file", ":0100000041B", too_short.c_str(), 1},
-        {"carriage return taken as a checksum digit", ":0100000041B\r\n", bad_checksum.c_str(), 1},
+        {"CR LF in place of the last checksum digit", ":0100000041B\r\n", too_short.c_str(), 1},
+        {"lone CR inside the data", ":0100000041\rBE\n", too_short.c_str(), 1},
+        {"lone CRs count as lines", "\r\r:0100000041BD\n", bad_checksum.c_str(), 3},
+        {"CR LF counts as one line", "text\r\n:0100000041BD\r\n", bad_checksum.c_str(), 2},
+        {"CR CR LF counts as two lines", "\r\r\n:0100000041BD\n", bad_checksum.c_str(), 3},
+        {"lone CR splits a comment line", "; comment\r text\n:0100000041BD\n", bad_checksum.c_str(), 3},
         {"line feed inside the checksum", ":0100000041B\nE\n", too_short.c_str(), 1},
         // The short record would read the checksum of the longer line before it
         // if what an earlier line left behind were taken for its text.
@@ -174,7 +183,8 @@ TEST_F(LoadHexFile, AnEndRecordNeedsOnlyItsTypeField)
 }
 
 // Lines longer than 1023 characters are read as several pieces, each counted
-// as a line; a piece that does not start with ':' is skipped.
+// as a line, a CR LF counting as one character; a piece that does not start
+// with ':' is skipped.
 TEST_F(LoadHexFile, CountsLongLinesInPiecesOf1023Characters)
 {
     const std::string filler(1023, 'x');
@@ -191,6 +201,12 @@ TEST_F(LoadHexFile, CountsLongLinesInPiecesOf1023Characters)
          0},
         {"record cut by the piece boundary", std::string(1018, 'y') + ":0100000041BE\n", 0, 0, 0},
         {"1022 characters and a line feed make one piece", std::string(1022, 'y') + "\n:0100000041BF\n", -1, 2, 0},
+        {"1022 characters and CR LF make one piece", std::string(1022, 'y') + "\r\n:0100000041BF\n", -1, 2, 0},
+        {"1022 characters and a lone CR make one piece", std::string(1022, 'y') + "\r:0100000041BF\n", -1, 2, 0},
+        {"1023 characters, then CR LF as a piece of its own", std::string(1023, 'y') + "\r\n:0100000041BF\n", -1, 3,
+         0},
+        {"a lone CR starts the count anew", std::string(500, 'y') + "\r" + std::string(1023, 'z') + ":0100000041BF\n", -1,
+         3, 0},
     };
     for (const auto& c : cases) {
         const loaded result = load(c.content);
@@ -201,6 +217,28 @@ TEST_F(LoadHexFile, CountsLongLinesInPiecesOf1023Characters)
             const std::string expected_line = "line " + std::to_string(c.line) + "\r\n";
             EXPECT_NE(result.output.find(expected_line), std::string::npos) << c.what << ": " << result.output;
         }
+    }
+}
+
+// A CR that is the last character a piece may span is half of a CR LF when a
+// LF follows, even where the CR ends the first 64 KiB read and its LF comes
+// with the next (a piece starting at 64513). The bad record's line number
+// shows whether the LF was taken for a line of its own.
+TEST_F(LoadHexFile, ACrLfAcrossTheReadBlocksEndIsOneLineEnd)
+{
+    for (const std::size_t piece_start : {std::size_t{64512}, std::size_t{64513}, std::size_t{64514}}) {
+        std::string content;
+        int lines = 0;
+        while (content.size() < piece_start) {
+            const std::size_t length = std::min<std::size_t>(100, piece_start - content.size());
+            content += std::string(length - 1, 'x') + "\n";
+            ++lines;
+        }
+        content += std::string(1022, 'y') + "\r\n:0100000041BF\n";
+        const loaded result = load(content);
+        EXPECT_EQ(result.output, "ERROR: Bad checksum in file '" + path("x.hex") + "' at line " +
+                                     std::to_string(lines + 2) + "\r\n")
+            << "piece at " << piece_start;
     }
 }
 

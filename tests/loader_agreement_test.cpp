@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -161,7 +162,18 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
         {"bad checksum on line 3", "\n" "text\n" + bad_checksum + "\n"},
         {"no final line feed", data_record},
         {"CR LF line ends", data_record + "\r\n" + hex_record(0x20, 0, {1}) + "\r\n"},
-        {"lone CRs hide the later records", data_record + "\r" + bad_checksum + "\r"},
+        {"lone CRs end lines", data_record + "\r" + bad_checksum + "\r"},
+        {"CR CR LF", data_record + "\r\r\n" + bad_checksum + "\n"},
+        {"lone CR inside a comment line", "; note\r" + bad_checksum + "\n"},
+        {"lone CR after a checksum, before text", data_record + "\r;\r\n" + bad_checksum + "\n"},
+        {"lone CR inside a record's fields", data_record.substr(0, 11) + "\r" + data_record.substr(11) + "\n"},
+        {"CR LF in place of the checksum's last digit", data_record.substr(0, data_record.size() - 1) + "\r\n"},
+        {"lone CR at the file's end", data_record + "\r"},
+        {"CR as the 1023rd character, then LF", repeated('y', 1022) + "\r\n" + bad_checksum + "\n"},
+        {"CR as the 1023rd character, then CR LF", repeated('y', 1022) + "\r\r\n" + bad_checksum + "\n"},
+        {"lone CR as the 1023rd character", repeated('y', 1022) + "\r" + bad_checksum + "\n"},
+        {"CR LF after 1023 characters", repeated('y', 1023) + "\r\n" + bad_checksum + "\n"},
+        {"lone CR in a long line", repeated('y', 700) + "\r" + repeated('z', 1023) + bad_checksum + "\n"},
         {"NUL inside a record", ":04001000" + std::string(1, '\0') + "1223344" + "\n"},
         {"NUL before a record", std::string(1, '\0') + "\n" + data_record + "\n"},
         {"0x1A before, inside and after records", "\x1A\n" + data_record + "\x1A\n" + ":\x1A" "0000000\n"},
@@ -210,6 +222,29 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
     }
 }
 
+// Line ends of every kind where a piece of up to 1023 characters ends at the
+// first read block's end, and around it: the CR of a CR LF can be the block's
+// last character, its LF the next read's first.
+TEST_F(LoaderAgreement, OnLineEndsAtTheReadBlocksEnd)
+{
+    const std::string bad_record = ":0100000041BF\n";
+    for (std::size_t piece_start = 64508; piece_start <= 64516; ++piece_start) {
+        std::string prefix;
+        while (prefix.size() < piece_start) {
+            const std::size_t length = std::min<std::size_t>(100, piece_start - prefix.size());
+            prefix += repeated('x', length - 1) + "\n";
+        }
+        for (const std::size_t line_length : {std::size_t{1020}, std::size_t{1021}, std::size_t{1022}, std::size_t{1023}}) {
+            for (const std::string line_end : {"\n", "\r\n", "\r", "\r\r\n"}) {
+                expect_agreement(prefix + repeated('y', line_length) + line_end + bad_record,
+                                 "a line of " + std::to_string(line_length) + " characters at " +
+                                     std::to_string(piece_start) + ", " +
+                                     (line_end == "\n" ? "LF" : line_end == "\r" ? "CR" : line_end == "\r\n" ? "CR LF" : "CR CR LF"));
+            }
+        }
+    }
+}
+
 // A failing record's bytes are already in the image when its checksum fails;
 // the run discards such an image, but the loader's callers see it as it is.
 TEST_F(LoaderAgreement, FailingRecordLeavesItsBytesStored)
@@ -250,10 +285,10 @@ struct file_maker {
         return text;
     }
 
-    std::string junk(std::size_t length, bool line_feeds = true)
+    std::string junk(std::size_t length, bool line_ends = true)
     {
-        static const char alphabet[] = ":0123456789ABCDEFabcdefG \t\r\x1A\x7F\x80\xFF\n";
-        const std::size_t choices = sizeof alphabet - (line_feeds ? 1 : 2);
+        static const char alphabet[] = ":0123456789ABCDEFabcdefG \t\x1A\x7F\x80\xFF\r\n";
+        const std::size_t choices = sizeof alphabet - (line_ends ? 1 : 3);
         std::string text(length, ' ');
         for (char& c : text) {
             c = chance(20) ? '\0' : alphabet[below(static_cast<unsigned>(choices))];
@@ -274,7 +309,7 @@ struct file_maker {
     std::string line_end()
     {
         const unsigned pick = below(20);
-        return pick < 14 ? "\n" : pick < 17 ? "\r\n" : pick < 18 ? " ; note\n" : pick < 19 ? "\r" : "";
+        return pick < 13 ? "\n" : pick < 16 ? "\r\n" : pick < 17 ? " ; note\n" : pick < 18 ? "\r" : pick < 19 ? "\r\r\n" : "";
     }
 
     // Well-formed records only, so that a reader takes the whole file.

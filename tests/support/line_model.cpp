@@ -7,8 +7,10 @@ namespace {
 
 constexpr std::size_t line_buffer_size = 1024;
 
-// A line read with a size limit, as fgets does it: at most size - 1 characters,
-// stopping after a line feed. A read error loses the piece being read.
+// A line read with a size limit, as fgets does it on a text stream that
+// delivers CR LF as one line feed: at most size - 1 characters, stopping after
+// a line feed, after a CR LF, or after a CR that no line feed follows. A read
+// error loses the piece being read.
 bool read_piece(std::FILE* stream, std::string& piece)
 {
     piece.clear();
@@ -18,8 +20,30 @@ bool read_piece(std::FILE* stream, std::string& piece)
         if (c == '\n') {
             break;
         }
+        if (c == '\r') {
+            const int next = std::getc(stream);
+            if (next == '\n') {
+                piece.push_back('\n');
+            } else if (next != EOF) {
+                std::ungetc(next, stream);
+            }
+            break;
+        }
     }
     return std::ferror(stream) == 0 && !piece.empty();
+}
+
+// The piece without its line end.
+std::size_t text_length_of(const std::string& piece)
+{
+    std::size_t length = piece.size();
+    if (length > 0 && piece[length - 1] == '\n') {
+        --length;
+    }
+    if (length > 0 && piece[length - 1] == '\r') {
+        --length;
+    }
+    return length;
 }
 
 int digit(char c)
@@ -56,7 +80,7 @@ enum class step { next_line, end_of_file, too_short, bad_checksum };
 
 step apply_record(const std::string& record, std::uint32_t& upper, memory_image& image)
 {
-    const std::size_t text_length = record.back() == '\n' ? record.size() - 1 : record.size();
+    const std::size_t text_length = text_length_of(record);
     if (text_length < 9) {
         return step::too_short;
     }
