@@ -155,6 +155,7 @@ TEST_F(LoadHexFile, ReportsTheRecordThatFailsWithItsLine)
         {"record ends before its checksum", ":0100000041\n", too_short.c_str(), 1},
         {"one checksum digit at the end of the file", ":0100000041B", too_short.c_str(), 1},
         {"CR LF in place of the last checksum digit", ":0100000041B\r\n", too_short.c_str(), 1},
+        {"lone CR in place of the last checksum digit", ":0100000041B\r:0100000041BE\n", too_short.c_str(), 1},
         {"lone CR inside the data", ":0100000041\rBE\n", too_short.c_str(), 1},
         {"lone CRs count as lines", "\r\r:0100000041BD\n", bad_checksum.c_str(), 3},
         {"CR LF counts as one line", "text\r\n:0100000041BD\r\n", bad_checksum.c_str(), 2},

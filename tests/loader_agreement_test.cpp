@@ -168,6 +168,7 @@ TEST_F(LoaderAgreement, OnAdversarialFiles)
         {"lone CR after a checksum, before text", data_record + "\r;\r\n" + bad_checksum + "\n"},
         {"lone CR inside a record's fields", data_record.substr(0, 11) + "\r" + data_record.substr(11) + "\n"},
         {"CR LF in place of the checksum's last digit", data_record.substr(0, data_record.size() - 1) + "\r\n"},
+        {"lone CR in place of the checksum's last digit", data_record.substr(0, data_record.size() - 1) + "\r" + data_record},
         {"lone CR at the file's end", data_record + "\r"},
         {"CR as the 1023rd character, then LF", repeated('y', 1022) + "\r\n" + bad_checksum + "\n"},
         {"CR as the 1023rd character, then CR LF", repeated('y', 1022) + "\r\r\n" + bad_checksum + "\n"},
