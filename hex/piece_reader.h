@@ -73,7 +73,10 @@ std::size_t search_piece_length(const char* text, std::size_t limit, std::size_t
 inline std::size_t piece_length(const char* text, std::size_t limit, std::size_t known_without_line_end)
 {
     const std::size_t at = known_without_line_end;
-    if (at < limit && (text[at] == '\n' || text[at] == '\r')) {
+    if (at < limit && text[at] == '\n') {
+        return at + 1;
+    }
+    if (at < limit && text[at] == '\r') {
         return at + line_end_length(text, at);
     }
     return search_piece_length(text, limit, known_without_line_end);
