@@ -2,8 +2,8 @@
 //
 // A file is text, its lines ending in LF, CR LF or a CR alone; each line that
 // starts with ':' is a record, every other line (blank, a comment, indented
-// text) is skipped. A record's fields stand at fixed
-// character positions, two hex digits a byte:
+// text) is skipped. A record's fields stand at fixed character positions, two
+// hex digits a byte:
 //
 //   :NNAAAATT<data>KK
 //    |  |   | |     +- checksum: N + A's two bytes + T + data + K = 0 mod 256

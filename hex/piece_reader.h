@@ -8,14 +8,14 @@
 
 // Splits a text stream into the pieces the loader handles as lines. A line
 // ends in a line feed, in a carriage return and a line feed, or in a carriage
-// return alone: files saved on old Macintosh systems and by some editors end
-// their lines in CR, and reading such a file as one line would drop every
-// record after its first. A piece ends after its line end (which stays in the
-// piece) or at the end of the stream, and holds at most 1023 characters, a CR
-// LF counting as one, as a Windows text stream delivers it. A physical line
-// longer than that thus yields several pieces, each counted as a line of its
-// own; files written by the historic line-buffer reader of this tool depend on
-// that counting, and it is the same on every system.
+// return alone: a file written with CR line ends, as classic Mac OS wrote
+// text, read as one line would lose every record after its first. A piece
+// ends after its line end (which stays in the piece) or at the end of the
+// stream, and holds at most 1023 characters, a CR LF counting as one, as a
+// Windows text stream delivers it. A physical line longer than that thus
+// yields several pieces, each counted as a line of its own; files written by
+// the historic line-buffer reader of this tool depend on that counting, and
+// it is the same on every system.
 //
 // The stream is read in large blocks, so the cost per piece is a search for
 // the line end, and memory stays fixed however long the input or its lines.

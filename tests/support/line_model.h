@@ -9,8 +9,8 @@
 // time into a 1024-character line buffer, pieces of at most 1023 characters
 // (a CR LF counting as one) ending after a LF, a CR LF or a CR alone, every
 // field decoded with the digit arithmetic itself, the record rules applied in
-// their written order. It is slow and
-// obvious on purpose; the loader must agree with it on every input.
+// their written order. It is slow and obvious on purpose; the loader must
+// agree with it on every input.
 struct model_result {
     memory_image image;  // the image after the load, from the given start
     int status;          // 0 or -1
