@@ -108,6 +108,12 @@ int create_output_file(output_file& file)
         print_cannot_create(file.name.c_str());
         return -1;
     }
+    // The stream gets its buffer now. Left to the first write, the C library
+    // would examine the file with stat to choose a size and allocate it then,
+    // once the run is confined, which would have to keep stat, a call that
+    // reads any file's metadata by name. There is one output at a time.
+    static char buffer[BUFSIZ];
+    std::setvbuf(file.stream, buffer, _IOFBF, sizeof buffer);
     return 0;
 }
 

@@ -1,11 +1,11 @@
 // The system-call filter: a seccomp program in classic BPF, which the kernel
 // runs at every system call the process makes from now on. It looks at the
 // call's architecture and number (and, for a signal, its target) in struct
-// seccomp_data and answers ALLOW or ERRNO(EPERM). Each allowed call is one
-// line, under #ifdef, since the machines name their calls differently: armhf
-// has _llseek and mmap2 where 64-bit machines have lseek and mmap, aarch64 has
-// no rename and no unlink, only their *at forms. The lists were taken from
-// what the program calls once confined, traced on each machine.
+// seccomp_data and answers ALLOW or ERRNO(EPERM). The calls it allows, one
+// line each, and how they were found, are in allowed_system_calls_linux.def.
+// A refused call fails with EPERM rather than ending the process, so a call
+// that no trace showed (another C library, another kernel) becomes an error
+// the run reports, and the temporary is removed as after any failed call.
 
 #include "front/system_call_filter_linux.h"
 
@@ -52,7 +52,8 @@ constexpr __u32 refuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
 
 // One instruction pair per allowed call: if the number is this call's, allow.
 #define ORVANE_ALLOW(call) \
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_##call, 0, 1), BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_##call, 0, 1), BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+#define ORVANE_ALLOW_UNTRACED(call) ORVANE_ALLOW(call)
 // A call allowed only when its first argument is value, and refused otherwise:
 // it is decided here either way.
 #define ORVANE_ALLOW_FIRST_ARGUMENT(call, value) \
@@ -60,7 +61,7 @@ constexpr __u32 refuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
     BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument_low(0)), \
     BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (value), 0, 1), \
     BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW), \
-    BPF_STMT(BPF_RET | BPF_K, refuse)
+    BPF_STMT(BPF_RET | BPF_K, refuse),
 
 int filter_system_calls()
 {
@@ -79,67 +80,7 @@ int filter_system_calls()
         BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, refuse),
 #endif
-        // The open files: reading the inputs, writing the output and the
-        // messages, closing them.
-        ORVANE_ALLOW(read),
-        ORVANE_ALLOW(write),
-        ORVANE_ALLOW(close),
-#ifdef __NR_fstat
-        ORVANE_ALLOW(fstat),
-#endif
-#ifdef __NR_fstat64
-        ORVANE_ALLOW(fstat64),
-#endif
-#ifdef __NR_newfstatat
-        ORVANE_ALLOW(newfstatat),
-#endif
-#ifdef __NR_statx
-        ORVANE_ALLOW(statx),
-#endif
-#ifdef __NR_lseek
-        ORVANE_ALLOW(lseek),
-#endif
-#ifdef __NR__llseek
-        ORVANE_ALLOW(_llseek),
-#endif
-        // Putting the temporary in place of the output, or removing it.
-#ifdef __NR_rename
-        ORVANE_ALLOW(rename),
-#endif
-#ifdef __NR_renameat
-        ORVANE_ALLOW(renameat),
-#endif
-#ifdef __NR_renameat2
-        ORVANE_ALLOW(renameat2),
-#endif
-#ifdef __NR_unlink
-        ORVANE_ALLOW(unlink),
-#endif
-        ORVANE_ALLOW(unlinkat),
-        // Memory.
-        ORVANE_ALLOW(brk),
-#ifdef __NR_mmap
-        ORVANE_ALLOW(mmap),
-#endif
-#ifdef __NR_mmap2
-        ORVANE_ALLOW(mmap2),
-#endif
-        ORVANE_ALLOW(munmap),
-        ORVANE_ALLOW(mremap),
-        // Signals: the handler that removes the temporary on an interruption,
-        // and its end, which raises the signal again.
-        ORVANE_ALLOW(rt_sigaction),
-        ORVANE_ALLOW(rt_sigprocmask),
-        ORVANE_ALLOW(rt_sigreturn),
-#ifdef __NR_sigreturn
-        ORVANE_ALLOW(sigreturn),
-#endif
-        ORVANE_ALLOW(getpid),
-        ORVANE_ALLOW(gettid),
-        ORVANE_ALLOW_FIRST_ARGUMENT(tgkill, own_process),
-        // The end.
-        ORVANE_ALLOW(exit_group),
-        ORVANE_ALLOW(exit),
+#include "front/allowed_system_calls_linux.def"
         BPF_STMT(BPF_RET | BPF_K, refuse),
     };
     const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]),

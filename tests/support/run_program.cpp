@@ -132,6 +132,11 @@ bool under_launcher()
     return launcher() != nullptr;
 }
 
+bool under_qemu()
+{
+    return launcher() != nullptr && launcher_is_qemu();
+}
+
 started_run start_orvane(const std::vector<std::string>& arguments, const run_options& options)
 {
     const std::vector<std::string> command = command_for(arguments, options);

@@ -51,5 +51,7 @@ std::string program_on_path(const std::string& name);
 
 // The program under test runs through ORVANE_TEST_LAUNCHER (an emulator).
 bool under_launcher();
+// ... and the launcher is qemu-user, whose QEMU_* variables it reads.
+bool under_qemu();
 
 #endif
