@@ -41,10 +41,7 @@ if(WIN32)
   add_custom_target(orvane_manual ALL DEPENDS orvane.html)
   # Text files with the line ends every Windows editor shows as lines.
   configure_file(${orvane_packaging}/windows-readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt COPYONLY)
-  file(READ ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt orvane_license_text)
-  string(REPLACE "\n" "\r\n" orvane_license_text "${orvane_license_text}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${orvane_license_text}")
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS orvane RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
                 ${CMAKE_CURRENT_BINARY_DIR}/orvane.html DESTINATION .)
