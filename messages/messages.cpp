@@ -1,18 +1,13 @@
 #include "messages/messages.h"
 
 #include "image/memory_image.h"
+#include "orvane_version.h"
 
 #include <cstdio>
 
-namespace {
-
-constexpr char version_text[] = "1.0";
-
-} // namespace
-
 void print_banner(const char* program_name)
 {
-    std::printf("%s: Orvane version %s\n", program_name, version_text);
+    std::printf("%s: Orvane version %s\n", program_name, ORVANE_VERSION);
     std::printf("Converts two Intel HEX files into one %u x %u Memory Initialization File.\n\n",
                 static_cast<unsigned>(image_size), image_width_bits);
 }

@@ -5,6 +5,8 @@
 #include "support/run_program.h"
 #include "support/scratch.h"
 
+#include "orvane_version.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@
 
 namespace {
 
-const std::string banner = "orvane: Orvane version 1.0\n"
+const std::string banner = "orvane: Orvane version " ORVANE_VERSION "\n"
                            "Converts two Intel HEX files into one 16384 x 8 Memory Initialization File.\n\n";
 const std::string usage = "Usage: orvane [-options] hex_file\n\navailable options:\nv - Displays program version.\n"
                           "h - This help.\n\n";
@@ -191,7 +193,7 @@ TEST_F(Conversion, TakesTheProgramNameFromTheInvocationPath)
 {
     const per_platform<std::vector<std::string>> paths = {{"/opt/tools/conv.tool", "conv", "./conv.exe"},
                                                           {"tools/conv.exe", "conv.tool.exe"}};
-    const std::string expected = as_written("conv: Orvane version 1.0\n");
+    const std::string expected = as_written("conv: Orvane version " ORVANE_VERSION "\n");
     for (const std::string& path : paths.get()) {
         if (on_windows()) {
             mkdir((directory + "/tools").c_str(), 0755);
