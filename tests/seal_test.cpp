@@ -5,9 +5,9 @@
 // as the parser would, and then finishes the conversion with the streams it
 // has. The same attempt made without the sandbox shows that it is real: it
 // works there. With the sandbox it must be refused, leave every file as it
-// was, and the conversion after it must still succeed. Every row runs as root
-// and as an unprivileged user with the output named bare in the working
-// directory, and as root with the output named by a path.
+// was, and the conversion after it must still succeed. Every row runs as the
+// caller (root in CI) and as an unprivileged user with the output named bare
+// in the working directory, and as the caller with the output named by a path.
 
 #include "front/file_system.h"
 #include "front/output_file.h"
@@ -204,7 +204,7 @@ struct seal_case {
     long landlock_refuses_from;
 };
 
-enum class user { root, unprivileged };
+enum class user { caller, unprivileged };
 
 struct child_report {
     bool reported = false;
@@ -296,6 +296,9 @@ protected:
         ASSERT_EQ(symlink("../elsewhere/data.hex", path("in/data-link.hex").c_str()), 0);
         write_file(path("out/Makefile"), makefile_text);
         write_file(path("out/prog.mif"), earlier_output);
+        if (geteuid() != 0) {
+            return; // the tree is the caller's own, and only root can switch users
+        }
         for (const char* name : {"", "/in", "/elsewhere", "/out", "/in/prog.hex", "/in/beside.txt",
                                  "/elsewhere/data.hex", "/out/Makefile", "/out/prog.mif"}) {
             ASSERT_EQ(chown((tree + name).c_str(), unprivileged_user, unprivileged_user), 0);
@@ -442,18 +445,21 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
     const struct {
         user as;
         bool bare_output;
-    } passes[] = {{user::root, true}, {user::root, false}, {user::unprivileged, true}};
+    } passes[] = {{user::caller, true}, {user::caller, false}, {user::unprivileged, true}};
     for (const auto& [as, bare_output] : passes) {
         if (as == user::unprivileged) {
+            if (geteuid() != 0) {
+                std::printf("The table ran as the caller only: switching to uid 65534 needs root.\n");
+                continue;
+            }
             make_tree();
-            const std::string blocked = unprivileged_user_blocked(tree);
-            if (!blocked.empty()) {
-                ADD_FAILURE() << "cannot run as the unprivileged user: " << blocked;
+            if (!unprivileged_user_reaches(tree)) {
+                ADD_FAILURE() << "uid 65534 cannot reach the scratch directory " << tree;
                 continue;
             }
         }
         for (const seal_case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (as == user::root ? ", as root" : ", as uid 65534") +
+            SCOPED_TRACE(std::string(c.what) + (as == user::caller ? ", as the caller" : ", as uid 65534") +
                          (bare_output ? ", output named bare" : ", output named by a path"));
             make_tree();
             const child_report control = run_child(c, false, as, bare_output);

@@ -36,3 +36,14 @@ std::string unprivileged_user_blocked(const std::string& directory)
         return "the test cannot switch to uid 65534";
     }
 }
+
+bool unprivileged_user_reaches(const std::string& directory)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        become_unprivileged_user();
+        _exit(access(directory.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

@@ -19,4 +19,8 @@ void become_unprivileged_user();
 // or "" when it can.
 std::string unprivileged_user_blocked(const std::string& directory);
 
+// Whether the unprivileged user can reach directory: a source tree under
+// /root, say, may hold the binary, but a scratch directory is reachable.
+bool unprivileged_user_reaches(const std::string& directory);
+
 #endif
