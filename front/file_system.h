@@ -65,8 +65,14 @@ std::size_t file_name_length(const std::string& name);
 void keep_permissions(int descriptor, const struct stat& model);
 
 // Puts the file from in the place of to, replacing a file that is there.
-// Returns -1 on failure.
-int replace_file(const std::string& from, const std::string& to);
+// Returns -1 on failure. Both names are used at the addresses given, which
+// on Linux must be the pinned ones (front/pinned_names.h): a confined run may
+// rename no others.
+int replace_file(const char* from, const char* to);
+
+// Removes the file name, at the address given, as replace_file uses it.
+// Safe in a signal handler. Returns -1 on failure.
+int remove_file(const char* name);
 
 // What tells one file from every other, whatever path names it.
 struct file_identity {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 const char path_separators[] = "/";
@@ -114,9 +115,29 @@ void keep_permissions(int descriptor, const struct stat& model)
 }
 
 // rename replaces the target atomically: no moment without an output file.
-int replace_file(const std::string& from, const std::string& to)
+// On Linux the calls are made directly, so that the kernel sees the very
+// addresses given, which the system-call filter checks. aarch64 has only the
+// *at forms.
+int replace_file(const char* from, const char* to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+#if defined(__linux__) && defined(SYS_rename)
+    return syscall(SYS_rename, from, to) == 0 ? 0 : -1;
+#elif defined(__linux__)
+    return syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : -1;
+#else
+    return std::rename(from, to) == 0 ? 0 : -1;
+#endif
+}
+
+int remove_file(const char* name)
+{
+#if defined(__linux__) && defined(SYS_unlink)
+    return syscall(SYS_unlink, name) == 0 ? 0 : -1;
+#elif defined(__linux__)
+    return syscall(SYS_unlinkat, AT_FDCWD, name, 0) == 0 ? 0 : -1;
+#else
+    return unlink(name) == 0 ? 0 : -1;
+#endif
 }
 
 int identify_file(const std::string& name, file_identity& identity)

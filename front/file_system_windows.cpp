@@ -59,9 +59,14 @@ std::size_t file_name_length(const std::string& name)
 void keep_permissions(int, const struct stat&) {}
 
 // rename refuses a target that exists here; this replaces it in one step.
-int replace_file(const std::string& from, const std::string& to)
+int replace_file(const char* from, const char* to)
 {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+int remove_file(const char* name)
+{
+    return unlink(name) == 0 ? 0 : -1;
 }
 
 // stat gives every file the index 0; the volume serial number and the file

@@ -21,7 +21,7 @@ extern "C" void remove_temporary_and_die(int signal_number)
 {
     const char* temporary = pending_temporary;
     if (temporary != nullptr) {
-        unlink(temporary);
+        remove_file(temporary);
     }
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -46,7 +46,7 @@ bool name_fits_file_system(const std::string& name)
 // it is, is never opened, so a file or link that another user put at one of
 // these predictable names is neither written nor followed; the next name is
 // tried instead.
-int open_temporary(const std::string& final_name, std::string& temporary_name)
+int open_temporary(const std::string& final_name, std::string& temporary_name, pinned_names& pinned)
 {
     struct stat status {};
     const int found = find_output_to_replace(final_name, status);
@@ -57,11 +57,16 @@ int open_temporary(const std::string& final_name, std::string& temporary_name)
     for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
         temporary_name = prefix + std::to_string(attempt) + ".tmp";
         const int descriptor = open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (descriptor >= 0 && pin_names(temporary_name, final_name, pinned) < 0) {
+            unlink(temporary_name.c_str());
+            close(descriptor);
+            return -1;
+        }
         if (descriptor >= 0) {
             // Only now is the name this run's own to remove. A signal just
             // before this line leaves an empty temporary behind; the handler
             // removing a name another run or user made would be worse.
-            pending_temporary = temporary_name.c_str();
+            pending_temporary = pinned.temporary;
             if (found == 1) {
                 keep_permissions(descriptor, status);
             }
@@ -76,7 +81,7 @@ int open_temporary(const std::string& final_name, std::string& temporary_name)
 
 void remove_temporary(output_file& file)
 {
-    unlink(file.temporary_name.c_str());
+    remove_file(file.pinned.temporary);
     pending_temporary = nullptr;
 }
 
@@ -86,6 +91,7 @@ int resolve_output_file(const std::string& name, output_file& file)
 {
     file.name = name;
     file.stream = nullptr;
+    file.pinned = {nullptr, nullptr};
     if (follow_link(name, file.final_name) < 0) {
         print_cannot_create(name.c_str());
         return -1;
@@ -96,7 +102,7 @@ int resolve_output_file(const std::string& name, output_file& file)
 int create_output_file(output_file& file)
 {
     catch_termination_signals(remove_temporary_and_die); // an interrupted run leaves no temporary
-    const int descriptor = open_temporary(file.final_name, file.temporary_name);
+    const int descriptor = open_temporary(file.final_name, file.temporary_name, file.pinned);
     if (descriptor >= 0) {
         file.stream = fdopen(descriptor, "w");
         if (file.stream == nullptr) {
@@ -127,7 +133,7 @@ int commit_output_file(output_file& file, int write_status)
         status = -1;
     }
     file.stream = nullptr;
-    if (status == 0 && replace_file(file.temporary_name, file.final_name) != 0) {
+    if (status == 0 && replace_file(file.pinned.temporary, file.pinned.final_name) != 0) {
         status = -1;
     }
     if (status != 0) {

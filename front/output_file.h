@@ -1,6 +1,8 @@
 #ifndef ORVANE_FRONT_OUTPUT_FILE_H
 #define ORVANE_FRONT_OUTPUT_FILE_H
 
+#include "front/pinned_names.h"
+
 #include <cstdio>
 #include <string>
 
@@ -13,6 +15,7 @@ struct output_file {
     std::string final_name;     // the file it denotes, through a symbolic link
     std::string temporary_name; // where the text is written until it is complete
     std::FILE* stream;          // text stream on the temporary
+    pinned_names pinned;        // the temporary's and the final name's copies that the run renames and removes
 };
 
 // Finds the file the output called name denotes: name itself, or the file at

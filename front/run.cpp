@@ -80,7 +80,7 @@ int run_conversion(int count, char** vector)
     // cannot confine it, it goes on as it is.
     std::FILE* first = open_hex_file(names.first_input.c_str());
     std::FILE* second = open_hex_file(names.second_input.c_str());
-    enter_sandbox(directory_of(output.final_name),
+    enter_sandbox(directory_of(output.final_name), output.pinned,
                   {descriptor_of(first), descriptor_of(second), descriptor_of(output.stream)});
     if (load_inputs(names, first, second, image) < 0) {
         discard_output_file(output);

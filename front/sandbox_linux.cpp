@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -55,12 +56,16 @@ void close_descriptors_not_in_use(std::initializer_list<int> in_use)
 
 } // namespace
 
-sandbox_entered enter_sandbox(const std::string& output_directory, std::initializer_list<int> descriptors_in_use)
+sandbox_entered enter_sandbox(const std::string& output_directory, const pinned_names& pinned,
+                              std::initializer_list<int> descriptors_in_use)
 {
     close_descriptors_not_in_use(descriptors_in_use);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return {0, false};
+        return {0, false, false};
     }
     const int landlock_version = restrict_file_system(output_directory);
-    return {landlock_version, filter_system_calls() == 0};
+    // Where this is refused the filter still allows those two addresses only,
+    // and the run goes on as on any system that confines it less.
+    const bool sealed = mprotect(pinned_memory(), pinned_memory_size, PROT_READ) == 0;
+    return {landlock_version, filter_system_calls(pinned) == 0, sealed};
 }

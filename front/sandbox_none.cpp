@@ -2,7 +2,8 @@
 
 // Only the Linux build confines a run (sandbox_linux.cpp); elsewhere, Windows
 // included, the run keeps the caller's rights.
-sandbox_entered enter_sandbox(const std::string& /*output_directory*/, std::initializer_list<int> /*descriptors_in_use*/)
+sandbox_entered enter_sandbox(const std::string& /*output_directory*/, const pinned_names& /*pinned*/,
+                              std::initializer_list<int> /*descriptors_in_use*/)
 {
-    return {0, false};
+    return {0, false, false};
 }

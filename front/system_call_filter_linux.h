@@ -1,14 +1,33 @@
 #ifndef ORVANE_FRONT_SYSTEM_CALL_FILTER_LINUX_H
 #define ORVANE_FRONT_SYSTEM_CALL_FILTER_LINUX_H
 
+#include "front/pinned_names.h"
+
+#include <linux/filter.h>
+#include <sys/types.h>
+
+// The filter's program in classic BPF, as the kernel runs it at every system
+// call: it reads struct seccomp_data and answers ALLOW or ERRNO(EPERM).
+struct system_call_filter {
+    sock_filter instructions[128];
+    unsigned short length;
+};
+
+// Makes the program for this machine: it allows the calls of
+// allowed_system_calls_linux.def, rename and unlink only on the pinned
+// names' addresses, and signals only to own_process. Returns -1 where there
+// is no list for this machine or its C library (the lists were traced with
+// the GNU C library; another one, such as musl, makes other calls).
+int make_system_call_filter(const pinned_names& pinned, pid_t own_process, system_call_filter& filter);
+
 // Allows the process, from here on, only the system calls a run makes once
 // its files are open: reading and writing them, putting the temporary in
-// place or removing it, memory, signal handling and exit. Every other call
+// place or removing it, the heap, signal handling and exit. Every other call
 // fails with EPERM, which the run reports like any failed call; none ends the
 // process. The process must have set no_new_privs. Returns 0 when the filter
-// is in place, -1 where it is not: a machine without a list here, a kernel
-// without seccomp, or a build with AddressSanitizer, whose runtime makes calls
-// of its own at exit.
-int filter_system_calls();
+// is in place, -1 where it is not: no program for this machine or C library,
+// a kernel without seccomp, or a build with AddressSanitizer, whose runtime
+// makes calls of its own at exit.
+int filter_system_calls(const pinned_names& pinned);
 
 #endif
