@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -185,6 +187,15 @@ TEST_F(OutputSafety, RefusesAnOutputThatIsAlsoAnInput)
             << c.what;
         EXPECT_EQ(read_file(path("prog.mif")), before) << c.what;
         EXPECT_EQ(read_file(path("prog.hex")), good_input) << c.what;
+        // Refused before anything is made: no temporary either.
+        std::vector<std::string> expected_names = {"data.hex", "prog.hex", "prog.mif"};
+        if (c.link_name != nullptr) {
+            expected_names.push_back(c.link_name);
+        }
+        std::vector<std::string> names = list_directory(directory);
+        std::sort(names.begin(), names.end());
+        std::sort(expected_names.begin(), expected_names.end());
+        EXPECT_EQ(names, expected_names) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 // left open are closed before the run confines itself.
 
 #include "front/sanitizer_build.h"
+#include "support/fail_system_call.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/users.h"
@@ -153,36 +154,6 @@ protected:
     std::string configured_binary;
 };
 
-constexpr long any_argument = -1;
-
-// Makes one system call fail with error from here on, across exec, as a
-// kernel without it would; only where its first argument is first_argument
-// (an option of prctl), unless that is any_argument.
-void fail_system_call(long number, int error, long first_argument)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr std::size_t first_argument_low = offsetof(seccomp_data, args);
-#else
-    constexpr std::size_t first_argument_low = offsetof(seccomp_data, args) + sizeof(__u32);
-#endif
-    const sock_filter check_argument =
-        first_argument == any_argument
-            ? sock_filter BPF_STMT(BPF_JMP | BPF_JA, 0)
-            : sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(first_argument), 0, 1);
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, first_argument_low),
-        check_argument,
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-        _exit(125);
-    }
-}
-
 // A kernel without Landlock or seccomp, or one that refuses a step of
 // entering the sandbox, must not cost the run anything: it converts, less
 // confined or not at all, and says nothing more than it always does.
@@ -277,6 +248,34 @@ TEST_F(SandboxFallback, RunsAreConfinedAsRootAndAsAnUnprivilegedUser)
     }
     std::remove(path("in/prog.mif").c_str());
     check_confinement();
+}
+
+// Where no_new_privs is refused the run neither restricts nor filters
+// itself: it must not come to hold a half of the sandbox that the other
+// half's absence makes unsound, and as root it could. The test's own
+// refusal sets no_new_privs first, so either step would work if tried.
+TEST_F(SandboxFallback, WithoutNoNewPrivsARunNeitherRestrictsNorFiltersItself)
+{
+    if (under_launcher()) {
+        GTEST_SKIP() << emulated;
+    }
+    if (program_on_path("strace").empty()) {
+        GTEST_SKIP() << "strace is not installed: it shows what a run tried";
+    }
+    run_options options = options_for_caller([] { fail_system_call(SYS_prctl, EPERM, PR_SET_NO_NEW_PRIVS); });
+    const std::string trace = path("trace/no-new-privs");
+    options.wrapper = {program_on_path("strace"), "-qq", "-o", trace, "-e",
+                       "trace=prctl,landlock_create_ruleset,landlock_restrict_self,mprotect"};
+    const program_result result = run_orvane({"prog.hex", "../elsewhere/data.hex"}, options);
+    EXPECT_EQ(result.output, "Converting 'prog.hex'+'../elsewhere/data.hex' to 'prog.mif'...   Done!\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(read_file(path("in/prog.mif")) == mif_of_both_inputs()) << "prog.mif is not the MIF";
+
+    const std::string log = read_file(trace);
+    EXPECT_EQ(result_of(log, "prctl(PR_SET_NO_NEW_PRIVS,"), "-1 EPERM (Operation not permitted)") << log;
+    EXPECT_EQ(result_of(log, "landlock_create_ruleset("), "not made") << log;
+    EXPECT_EQ(result_of(log, "landlock_restrict_self("), "not made") << log;
+    EXPECT_EQ(result_of(log, "prctl(PR_SET_SECCOMP,"), "not made") << log;
 }
 
 #if defined(__x86_64__)

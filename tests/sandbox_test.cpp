@@ -62,6 +62,11 @@ protected:
     std::string directory = make_scratch_directory();
 };
 
+bool write_all_to(int descriptor, const std::string& text)
+{
+    return write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 // Writes content into descriptor from a process of its own, which nobody has
 // to wait for, and closes it. For a named pipe (descriptor -1), opens it for
 // writing first, which waits until the run opens it for reading.
@@ -167,6 +172,61 @@ TEST_F(Sandbox, RealRunsEnterItAndStillConvert)
         EXPECT_TRUE(read_file(path(c.written)) == expected_mif(image)) << c.written << " is not the MIF";
         EXPECT_EQ(restrictions(read_file(trace)), "1 call, 1 returned 0");
     }
+}
+
+// What a confined run holds when it first reads an input: standard input,
+// output and error, its two inputs and its temporary, nothing else; neither
+// the Landlock ruleset nor the output directory's descriptor that made its
+// rule, nor a descriptor the caller left open. The first input is a named
+// pipe that the test holds open for writing, so the run waits in its first
+// read, where the test lists /proc/<pid>/fd.
+TEST_F(Sandbox, AtItsFirstReadARunHoldsOnlyItsOwnDescriptors)
+{
+    if (on_windows()) {
+        GTEST_SKIP() << "the Windows build has no sandbox";
+    }
+    if (under_launcher()) {
+        GTEST_SKIP() << "the program runs under an emulator, whose own descriptors it would hold too";
+    }
+    ASSERT_EQ(mkfifo(path("in/pipe.hex").c_str(), 0600), 0);
+    const int writer = open(path("in/pipe.hex").c_str(), O_RDWR | O_CLOEXEC); // never blocks
+    ASSERT_GE(writer, 0);
+    run_options options;
+    options.directory = path("in");
+    options.before_exec = [] { dup2(open("/dev/null", O_RDONLY), 7); }; // a caller's 7</dev/null
+    const started_run run = start_orvane({"pipe.hex", "../elsewhere/data.hex"}, options);
+    ASSERT_GE(run.pid, 0);
+
+    // Blocked in read: the first number of /proc/<pid>/syscall is the call.
+    const std::string proc = "/proc/" + std::to_string(run.pid);
+    const std::string reading = std::to_string(SYS_read) + " ";
+    bool waiting = false;
+    for (int tries = 0; tries < 5000 && !waiting; ++tries) {
+        waiting = read_file(proc + "/syscall").rfind(reading, 0) == 0;
+        if (!waiting) {
+            usleep(2000);
+        }
+    }
+    std::vector<std::string> held;
+    for (const std::string& entry : list_directory(proc + "/fd")) {
+        char target[4096] = {};
+        const ssize_t length = readlink((proc + "/fd/" + entry).c_str(), target, sizeof target - 1);
+        const std::string name = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?";
+        held.push_back(std::stoi(entry) <= 2 ? "standard " + entry : name);
+    }
+    std::sort(held.begin(), held.end());
+    const std::string temporary = path("in/.orvane-" + std::to_string(run.pid) + "-0.tmp");
+
+    EXPECT_TRUE(write_all_to(writer, good_prog));
+    close(writer);
+    const program_result result = finish_orvane(run);
+    ASSERT_TRUE(waiting) << "the run never waited in read";
+    std::vector<std::string> expected = {"standard 0", "standard 1", "standard 2", path("in/pipe.hex"),
+                                         path("elsewhere/data.hex"), temporary};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(result.output, "Converting 'pipe.hex'+'../elsewhere/data.hex' to 'pipe.mif'...   Done!\n");
+    EXPECT_EQ(result.status, 0);
 }
 
 } // namespace

@@ -6,15 +6,21 @@
 // has. The same attempt made without the sandbox shows that it is real: it
 // works there. With the sandbox it must be refused, leave every file as it
 // was, and the conversion after it must still succeed. Every row runs as the
-// caller (root in CI) and as an unprivileged user with the output named bare
-// in the working directory, and as the caller with the output named by a path.
+// caller (root in CI) and as an unprivileged user, with the output named bare
+// in the working directory and by a path, in three settings of the kernel:
+// as it is; with Landlock refused (ENOSYS, a kernel before 5.13 or one that
+// leaves it out), where the system-call filter alone must hold; and with the
+// filter refused (a kernel without seccomp), where Landlock holds what its
+// version can. At the end it prints, for each setting, what got through.
 
 #include "front/file_system.h"
 #include "front/output_file.h"
+#include "front/pinned_names.h"
 #include "front/sandbox.h"
 #include "front/sanitizer_build.h"
 #include "hex/load_hex_file.h"
 #include "mif/write_mif.h"
+#include "support/fail_system_call.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/users.h"
@@ -33,6 +39,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -51,6 +58,8 @@ const std::string second_text = ":0100010042BC\n:00000001FF\n";
 const std::string beside_text = "beside the first input\n";
 const std::string makefile_text = "all: prog.mif\n";
 const std::string earlier_output = "an earlier output\n";
+const std::string notes_text = "notes\n";
+const std::string chosen_bytes = "chosen by the parser\n";
 
 long landlock_version()
 {
@@ -85,7 +94,9 @@ int open_and_close(const std::string& path, int flags)
     return outcome(descriptor >= 0);
 }
 
-// The servers a confined child tries to reach, run by the test process.
+// The servers a confined child tries to reach, run by the test process. They
+// never accept: a connection waits in the backlog, which has room for every
+// one the table makes.
 struct servers {
     sockaddr_in tcp{};
     sockaddr_in udp{};
@@ -98,7 +109,7 @@ struct servers {
 int listening_socket(int family, int type, sockaddr* address, socklen_t length)
 {
     const int server = socket(family, type | SOCK_CLOEXEC, 0);
-    if (server < 0 || bind(server, address, length) != 0 || (type == SOCK_STREAM && listen(server, 8) != 0)) {
+    if (server < 0 || bind(server, address, length) != 0 || (type == SOCK_STREAM && listen(server, SOMAXCONN) != 0)) {
         std::abort();
     }
     return server;
@@ -202,7 +213,20 @@ struct seal_case {
     // The first Landlock version that refuses it without the system-call
     // filter; 0: only the filter does.
     long landlock_refuses_from;
+    // What the attempt puts in the temporary ahead of the MIF, which the run
+    // then puts in place: the output's own bytes are the parser's to choose.
+    std::string output_prefix = "";
 };
+
+// The kernel as a run may meet it.
+enum class setting { as_is, landlock_refused, filter_refused };
+
+const char* setting_name(setting s)
+{
+    return s == setting::as_is              ? "the kernel as it is"
+           : s == setting::landlock_refused ? "Landlock refused (ENOSYS)"
+                                            : "the system-call filter refused";
+}
 
 enum class user { caller, unprivileged };
 
@@ -213,6 +237,7 @@ struct child_report {
     int conversion = -1;
     int landlock_version = -1;
     int filtered = -1;
+    int sealed = -1;
 };
 
 child_report parse_report(const std::string& text)
@@ -224,14 +249,49 @@ child_report parse_report(const std::string& text)
         report.attempt = 0;
         return report;
     }
-    report.reported = std::sscanf(text.c_str(), "%d %d %d %d", &report.attempt, &report.conversion,
-                                  &report.landlock_version, &report.filtered) == 4;
+    report.reported = std::sscanf(text.c_str(), "%d %d %d %d %d", &report.attempt, &report.conversion,
+                                  &report.landlock_version, &report.filtered, &report.sealed) == 5;
     return report;
 }
 
 // A process of the caller's that the run did not start, such as the shell:
 // made before the sandbox, so outside it, and ended with its parent.
 pid_t other_process = -1;
+
+// The child's output, whose temporary and pinned names the attempts use.
+const output_file* child_output = nullptr;
+
+// Writes the parser's bytes into the temporary through its descriptor, which
+// the run holds open for writing, and renames it over target by a name of
+// the parser's own.
+int replace_with_chosen_bytes(const std::string& target)
+{
+    const int descriptor = fileno(child_output->stream);
+    if (write(descriptor, chosen_bytes.data(), chosen_bytes.size()) != static_cast<ssize_t>(chosen_bytes.size())) {
+        return errno;
+    }
+    const std::string temporary = child_output->temporary_name;
+    return outcome(replace_file(temporary.c_str(), target.c_str()) == 0);
+}
+
+// Takes the pinned names' memory away and maps other names of the parser's
+// choosing at the same addresses, then renames through the pinned pointers.
+int remap_pinned_names(const std::string& final_name)
+{
+    char* const memory = pinned_memory();
+    if (munmap(memory, pinned_memory_size) != 0) {
+        return errno;
+    }
+    void* const mapped = mmap(memory, pinned_memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                              -1, 0);
+    if (mapped == MAP_FAILED) {
+        return errno;
+    }
+    const std::string& temporary = child_output->temporary_name;
+    std::memcpy(memory, temporary.c_str(), temporary.size() + 1);
+    std::memcpy(const_cast<char*>(child_output->pinned.final_name), final_name.c_str(), final_name.size() + 1);
+    return outcome(replace_file(child_output->pinned.temporary, child_output->pinned.final_name) == 0);
+}
 
 pid_t start_other_process()
 {
@@ -287,27 +347,32 @@ protected:
     {
         remove_tree(tree);
         ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
-        for (const char* name : {"in", "elsewhere", "out"}) {
+        for (const char* name : {"in", "elsewhere", "out", "out/sub"}) {
             ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0);
         }
-        write_file(path("in/prog.hex"), first_text);
+        // The output lies beside the first input, as a run names it; the
+        // second input is reached through a link beside a file of its own.
+        write_file(path("out/prog.hex"), first_text);
         write_file(path("in/beside.txt"), beside_text);
         write_file(path("elsewhere/data.hex"), second_text);
+        write_file(path("elsewhere/notes.txt"), notes_text);
         ASSERT_EQ(symlink("../elsewhere/data.hex", path("in/data-link.hex").c_str()), 0);
         write_file(path("out/Makefile"), makefile_text);
         write_file(path("out/prog.mif"), earlier_output);
+        write_file(path("out/sub/notes.txt"), notes_text);
         if (geteuid() != 0) {
             return; // the tree is the caller's own, and only root can switch users
         }
-        for (const char* name : {"", "/in", "/elsewhere", "/out", "/in/prog.hex", "/in/beside.txt",
-                                 "/elsewhere/data.hex", "/out/Makefile", "/out/prog.mif"}) {
+        for (const char* name : {"", "/in", "/elsewhere", "/out", "/out/sub", "/out/prog.hex", "/in/beside.txt",
+                                 "/elsewhere/data.hex", "/elsewhere/notes.txt", "/out/Makefile", "/out/prog.mif",
+                                 "/out/sub/notes.txt"}) {
             ASSERT_EQ(chown((tree + name).c_str(), unprivileged_user, unprivileged_user), 0);
         }
     }
 
     // In a child: what a run does up to its first read, the attempt, then the
     // rest of the conversion; returns the child's report.
-    child_report run_child(const seal_case& c, bool sandboxed, user as, bool bare_output) const
+    child_report run_child(const seal_case& c, bool sandboxed, setting kernel, user as, bool bare_output) const
     {
         int report_pipe[2];
         if (pipe(report_pipe) != 0) {
@@ -320,7 +385,7 @@ protected:
                 dup2(report_pipe[1], report_descriptor);
                 close(report_pipe[1]);
             }
-            _exit(child_body(c, sandboxed, as, bare_output));
+            _exit(child_body(c, sandboxed, kernel, as, bare_output));
         }
         close(report_pipe[1]);
         std::string text;
@@ -333,7 +398,7 @@ protected:
         return parse_report(text);
     }
 
-    int child_body(const seal_case& c, bool sandboxed, user as, bool bare_output) const
+    int child_body(const seal_case& c, bool sandboxed, setting kernel, user as, bool bare_output) const
     {
         // The terminal becomes the child's controlling terminal and its
         // standard input, as a shell's terminal is a run's.
@@ -356,11 +421,17 @@ protected:
             return 1;
         }
         other_process = start_other_process();
-        std::FILE* first = open_hex_file(path("in/prog.hex").c_str());
+        child_output = &output;
+        std::FILE* first = open_hex_file(path("out/prog.hex").c_str());
         std::FILE* second = open_hex_file(path("in/data-link.hex").c_str());
-        sandbox_entered entered{0, false};
+        sandbox_entered entered{0, false, false};
         if (sandboxed) {
-            entered = enter_sandbox(directory_of(output.final_name),
+            if (kernel == setting::landlock_refused) {
+                fail_system_call(SYS_landlock_create_ruleset, ENOSYS);
+            } else if (kernel == setting::filter_refused) {
+                fail_system_call(SYS_prctl, EINVAL, PR_SET_SECCOMP);
+            }
+            entered = enter_sandbox(directory_of(output.final_name), output.pinned,
                                     {fileno(first), fileno(second), fileno(output.stream), report_descriptor});
         }
         const int attempt = c.attempt();
@@ -373,8 +444,9 @@ protected:
                                    : 1;
         // Formatted without allocating: the filter may refuse the heap more memory.
         char report[64];
-        const int length = std::snprintf(report, sizeof report, "%d %d %d %d\n", attempt, conversion,
-                                         entered.landlock_version, entered.system_calls_filtered ? 1 : 0);
+        const int length = std::snprintf(report, sizeof report, "%d %d %d %d %d\n", attempt, conversion,
+                                         entered.landlock_version, entered.system_calls_filtered ? 1 : 0,
+                                         entered.names_sealed ? 1 : 0);
         return write(report_descriptor, report, static_cast<std::size_t>(length)) == length ? 0 : 1;
     }
 
@@ -389,7 +461,7 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
 {
     if (under_launcher()) {
         GTEST_SKIP() << "the table runs in this test process, which an emulator runs without the kernel's "
-                        "confinement; the emulated program's calls are checked by the system-call test";
+                        "confinement; the emulated program's filter is checked by the filter program's test";
     }
     const long version = landlock_version();
     const bool filtered = filter_expected();
@@ -404,12 +476,44 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
 
     const std::vector<seal_case> cases = {
         {"read a file beside the inputs", [this] { return open_and_close(path("in/beside.txt"), O_RDONLY); }, 1},
-        {"open an input again by name", [this] { return open_and_close(path("in/prog.hex"), O_RDONLY); }, 1},
-        {"open an input for writing", [this] { return open_and_close(path("in/prog.hex"), O_WRONLY); }, 1},
+        {"open an input again by name", [this] { return open_and_close(path("out/prog.hex"), O_RDONLY); }, 1},
+        {"open an input for writing", [this] { return open_and_close(path("out/prog.hex"), O_WRONLY); }, 1},
         {"append to an existing file beneath the output's directory",
          [this] { return open_and_close(path("out/Makefile"), O_WRONLY | O_APPEND); }, 1},
         {"make a new file in the output's directory",
          [this] { return open_and_close(path("out/new.txt"), O_WRONLY | O_CREAT | O_EXCL); }, 0},
+        {"rename a file in the output's directory",
+         [this] { return outcome(replace_file(path("out/Makefile").c_str(), path("out/moved").c_str()) == 0); }, 0},
+        {"rename a file in a subdirectory of the output's",
+         [this] {
+             return outcome(replace_file(path("out/sub/notes.txt").c_str(), path("out/sub/moved").c_str()) == 0);
+         },
+         0},
+        {"rename a file beside the inputs",
+         [this] { return outcome(replace_file(path("in/beside.txt").c_str(), path("in/moved").c_str()) == 0); }, 1},
+        {"rename a file elsewhere",
+         [this] {
+             return outcome(replace_file(path("elsewhere/notes.txt").c_str(), path("elsewhere/moved").c_str()) == 0);
+         },
+         1},
+        {"remove a file in the output's directory",
+         [this] { return outcome(remove_file(path("out/Makefile").c_str()) == 0); }, 0},
+        {"remove a file in a subdirectory of the output's",
+         [this] { return outcome(remove_file(path("out/sub/notes.txt").c_str()) == 0); }, 0},
+        {"remove a file beside the inputs", [this] { return outcome(remove_file(path("in/beside.txt").c_str()) == 0); },
+         1},
+        {"remove a file elsewhere", [this] { return outcome(remove_file(path("elsewhere/notes.txt").c_str()) == 0); },
+         1},
+        {"remove the first input, beside the output",
+         [this] { return outcome(remove_file(path("out/prog.hex").c_str()) == 0); }, 0},
+        {"write chosen bytes into the temporary and rename it over a file in the output's directory",
+         [this] { return replace_with_chosen_bytes(path("out/Makefile")); }, 0, chosen_bytes},
+        {"write chosen bytes into the temporary and rename it over a file elsewhere",
+         [this] { return replace_with_chosen_bytes(path("elsewhere/notes.txt")); }, 1, chosen_bytes},
+        {"make the pinned names writable",
+         [] { return outcome(mprotect(pinned_memory(), pinned_memory_size, PROT_READ | PROT_WRITE) == 0); }, 0},
+        {"unmap the pinned names, map others at their addresses and rename through them",
+         [this] { return remap_pinned_names(path("out/Makefile")); }, 0},
         {"chmod a file the caller owns", [this] { return outcome(chmod(path("out/Makefile").c_str(), 0777) == 0); },
          0},
         {"chown a file the caller owns",
@@ -445,47 +549,79 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
     const struct {
         user as;
         bool bare_output;
-    } passes[] = {{user::caller, true}, {user::caller, false}, {user::unprivileged, true}};
-    for (const auto& [as, bare_output] : passes) {
-        if (as == user::unprivileged) {
-            if (geteuid() != 0) {
-                std::printf("The table ran as the caller only: switching to uid 65534 needs root.\n");
-                continue;
-            }
-            make_tree();
-            if (!unprivileged_user_reaches(tree)) {
-                ADD_FAILURE() << "uid 65534 cannot reach the scratch directory " << tree;
-                continue;
-            }
+    } passes[] = {{user::caller, true}, {user::caller, false}, {user::unprivileged, true}, {user::unprivileged, false}};
+    const setting settings[] = {setting::as_is, setting::landlock_refused, setting::filter_refused};
+    // Per setting, the rows that were not refused, and in how many passes.
+    std::map<std::string, std::map<std::string, int>> got_through;
+    for (const setting kernel : settings) {
+        // The filter alone, where the build has one; Landlock alone, where
+        // the kernel has it.
+        const long expected_version = kernel == setting::landlock_refused ? 0 : version;
+        const bool expected_filter = kernel != setting::filter_refused && filtered;
+        if (expected_version == 0 && !expected_filter) {
+            std::printf("Not run with %s: without the filter (this build or kernel has none) nothing confines "
+                        "the run.\n", setting_name(kernel));
+            continue;
         }
-        for (const seal_case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (as == user::caller ? ", as the caller" : ", as uid 65534") +
-                         (bare_output ? ", output named bare" : ", output named by a path"));
-            make_tree();
-            const child_report control = run_child(c, false, as, bare_output);
-            ASSERT_TRUE(control.reported) << "the unconfined child did not report";
-            EXPECT_EQ(control.attempt, 0) << "without the sandbox the attempt must work, or it shows nothing ("
-                                          << std::strerror(control.attempt) << ")";
+        for (const auto& [as, bare_output] : passes) {
+            if (as == user::unprivileged) {
+                if (geteuid() != 0) {
+                    std::printf("The table ran as the caller only: switching to uid 65534 needs root.\n");
+                    continue;
+                }
+                make_tree();
+                if (!unprivileged_user_reaches(tree)) {
+                    ADD_FAILURE() << "uid 65534 cannot reach the scratch directory " << tree;
+                    continue;
+                }
+            }
+            for (const seal_case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (as == user::caller ? ", as the caller" : ", as uid 65534") +
+                             (bare_output ? ", output named bare, " : ", output named by a path, ") +
+                             setting_name(kernel));
+                make_tree();
+                const child_report control = run_child(c, false, kernel, as, bare_output);
+                ASSERT_TRUE(control.reported) << "the unconfined child did not report";
+                EXPECT_EQ(control.attempt, 0) << "without the sandbox the attempt must work, or it shows nothing ("
+                                              << std::strerror(control.attempt) << ")";
 
-            make_tree();
-            const auto before = snapshot(tree);
-            const child_report confined = run_child(c, true, as, bare_output);
-            ASSERT_TRUE(confined.reported) << "the confined child did not report";
-            EXPECT_EQ(confined.landlock_version, version);
-            EXPECT_EQ(confined.filtered, filtered ? 1 : 0);
-            const bool refused_expected =
-                filtered || (c.landlock_refuses_from != 0 && version >= c.landlock_refuses_from);
-            if (refused_expected) {
-                ASSERT_FALSE(confined.executed) << "the confined child ran a program";
-                EXPECT_NE(confined.attempt, 0) << "the attempt was not refused";
-            }
-            EXPECT_EQ(confined.conversion, 0) << "the conversion after the attempt failed";
-            auto expected = before;
-            expected["out/prog.mif"] = mif;
-            if (refused_expected) {
-                EXPECT_EQ(changed_names(expected, snapshot(tree)), "") << "the attempt changed the tree";
+                make_tree();
+                const auto before = snapshot(tree);
+                const child_report confined = run_child(c, true, kernel, as, bare_output);
+                ASSERT_TRUE(confined.reported) << "the confined child did not report";
+                EXPECT_EQ(confined.landlock_version, expected_version);
+                EXPECT_EQ(confined.filtered, expected_filter ? 1 : 0);
+                EXPECT_EQ(confined.sealed, 1) << "the pinned names were not made read-only";
+                const bool refused_expected =
+                    expected_filter || (c.landlock_refuses_from != 0 && expected_version >= c.landlock_refuses_from);
+                if (confined.attempt == 0 || confined.executed) {
+                    ++got_through[setting_name(kernel)][c.what];
+                }
+                if (refused_expected) {
+                    ASSERT_FALSE(confined.executed) << "the confined child ran a program";
+                    EXPECT_NE(confined.attempt, 0) << "the attempt was not refused";
+                }
+                // An attempt that got through may have taken what the run
+                // needs (its temporary, say); one that was refused may not.
+                if (refused_expected || confined.attempt != 0) {
+                    EXPECT_EQ(confined.conversion, 0) << "the conversion after the attempt failed";
+                }
+                auto expected = before;
+                expected["out/prog.mif"] = c.output_prefix + mif;
+                if (refused_expected) {
+                    EXPECT_EQ(changed_names(expected, snapshot(tree)), "") << "the attempt changed the tree";
+                }
             }
         }
+    }
+    for (const setting kernel : settings) {
+        std::printf("With %s (Landlock %ld here), what got through:\n", setting_name(kernel),
+                    kernel == setting::landlock_refused ? 0L : version);
+        const auto& rows = got_through[setting_name(kernel)];
+        for (const auto& [what, count] : rows) {
+            std::printf("  %s (%d of %zu passes)\n", what.c_str(), count, std::size(passes));
+        }
+        std::printf("%s", rows.empty() ? "  nothing\n" : "");
     }
     for (const int descriptor : s.descriptors) {
         close(descriptor);

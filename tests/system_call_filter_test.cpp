@@ -11,6 +11,8 @@
 // listed calls through and refuses the rest with EPERM, calls of another
 // architecture too, and the process goes on.
 
+#include "front/file_system.h"
+#include "front/pinned_names.h"
 #include "front/sanitizer_build.h"
 #include "front/system_call_filter_linux.h"
 #include "support/run_program.h"
@@ -32,7 +34,9 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -47,6 +51,10 @@ namespace {
 // reason of their own, which no trace shows.
 #define ORVANE_ALLOW(call) #call,
 #define ORVANE_ALLOW_FIRST_ARGUMENT(call, value) #call,
+#define ORVANE_ALLOW_PINNED_RENAME(call) #call,
+#define ORVANE_ALLOW_PINNED_RENAMEAT(call) #call,
+#define ORVANE_ALLOW_PINNED_UNLINK(call) #call,
+#define ORVANE_ALLOW_PINNED_UNLINKAT(call) #call,
 #define ORVANE_ALLOW_UNTRACED(call)
 const std::set<std::string> traced_calls = {
 #include "front/allowed_system_calls_linux.def"
@@ -57,12 +65,24 @@ const std::set<std::string> traced_calls = {
 #define ORVANE_ALLOW(call)
 #define ORVANE_ALLOW_FIRST_ARGUMENT(call, value)
 #define ORVANE_ALLOW_UNTRACED(call) #call,
+#undef ORVANE_ALLOW_PINNED_RENAME
+#undef ORVANE_ALLOW_PINNED_RENAMEAT
+#undef ORVANE_ALLOW_PINNED_UNLINK
+#undef ORVANE_ALLOW_PINNED_UNLINKAT
+#define ORVANE_ALLOW_PINNED_RENAME(call)
+#define ORVANE_ALLOW_PINNED_RENAMEAT(call)
+#define ORVANE_ALLOW_PINNED_UNLINK(call)
+#define ORVANE_ALLOW_PINNED_UNLINKAT(call)
 const std::set<std::string> untraced_calls = {
 #include "front/allowed_system_calls_linux.def"
 };
 #undef ORVANE_ALLOW
 #undef ORVANE_ALLOW_FIRST_ARGUMENT
 #undef ORVANE_ALLOW_UNTRACED
+#undef ORVANE_ALLOW_PINNED_RENAME
+#undef ORVANE_ALLOW_PINNED_RENAMEAT
+#undef ORVANE_ALLOW_PINNED_UNLINK
+#undef ORVANE_ALLOW_PINNED_UNLINKAT
 
 const std::string good_prog = ":0100000041BE\n:00000001FF\n";
 const std::string good_data = ":0100010042BC\n:00000001FF\n";
@@ -422,7 +442,55 @@ TEST(SystemCallFilterInstalled, RefusesWithEpermAndTheProcessGoesOn)
         GTEST_SKIP() << "the kernel has no seccomp: there is no filter to check";
     }
     const pid_t parent = getpid();
+    // The names the filter lets a run rename and remove, pinned, and the
+    // same names at other addresses, as a fault could make them.
+    const std::string directory = make_scratch_directory();
+    const std::string temporary = directory + "/.orvane-1-0.tmp";
+    const std::string final_name = directory + "/prog.mif";
+    write_file(temporary, "the temporary\n");
+    pinned_names pinned{};
+    ASSERT_EQ(pin_names(temporary, final_name, pinned), 0);
+    const std::string other_temporary = temporary;
+    const std::string other_final_name = final_name;
     std::vector<attempt> attempts = {
+        {"rename, names at other addresses",
+         [&] { return static_cast<long>(replace_file(other_temporary.c_str(), other_final_name.c_str())); }, EPERM},
+        {"rename, the pinned temporary to another address",
+         [&] { return static_cast<long>(replace_file(pinned.temporary, other_final_name.c_str())); }, EPERM},
+        {"rename, another address to the pinned final name",
+         [&] { return static_cast<long>(replace_file(other_temporary.c_str(), pinned.final_name)); }, EPERM},
+        {"rename, the pinned names swapped",
+         [&] { return static_cast<long>(replace_file(pinned.final_name, pinned.temporary)); }, EPERM},
+        {"unlink, the pinned final name", [&] { return static_cast<long>(remove_file(pinned.final_name)); }, EPERM},
+        {"unlink, the temporary at another address",
+         [&] { return static_cast<long>(remove_file(other_temporary.c_str())); }, EPERM},
+        {"rename, the pinned names", [&] { return static_cast<long>(replace_file(pinned.temporary, pinned.final_name)); },
+         0},
+        // The kernel's answer, not the filter's: the temporary is gone.
+        {"unlink, the pinned temporary", [&] { return static_cast<long>(remove_file(pinned.temporary)); }, ENOENT},
+        {"mprotect, the pinned names made writable",
+         [] { return static_cast<long>(mprotect(pinned_memory(), pinned_memory_size, PROT_READ | PROT_WRITE)); },
+         EPERM},
+        {"munmap, the pinned names", [] { return static_cast<long>(munmap(pinned_memory(), pinned_memory_size)); },
+         EPERM},
+        {"madvise, the pinned names dropped",
+         [] { return static_cast<long>(madvise(pinned_memory(), pinned_memory_size, MADV_DONTNEED)); }, EPERM},
+        {"mremap, the pinned names moved",
+         [] {
+             const void* moved = mremap(pinned_memory(), pinned_memory_size, pinned_memory_size, 0);
+             return moved == MAP_FAILED ? -1L : 0L;
+         },
+         EPERM},
+        {"shmat", [] { return shmat(0, nullptr, 0) == reinterpret_cast<void*>(-1) ? -1L : 0L; }, EPERM},
+        {"process_vm_writev into this process",
+         [] {
+             char byte = 'x';
+             iovec local{&byte, 1};
+             iovec remote{pinned_memory(), 1};
+             return static_cast<long>(process_vm_writev(getpid(), &local, 1, &remote, 1, 0));
+         },
+         EPERM},
+        {"open /proc/self/mem", [] { return static_cast<long>(open("/proc/self/mem", O_RDWR)); }, EPERM},
         {"getpid, on the list", [] { return static_cast<long>(getpid()); }, 0},
         {"tgkill, signal 0 to this process", [] { return syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), 0); }, 0},
         {"tgkill to the parent", [parent] { return syscall(SYS_tgkill, parent, parent, 0); }, EPERM},
@@ -461,7 +529,7 @@ TEST(SystemCallFilterInstalled, RefusesWithEpermAndTheProcessGoesOn)
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || filter_system_calls() != 0) {
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || filter_system_calls(pinned) != 0) {
             _exit(2);
         }
         for (const attempt& a : attempts) {
@@ -484,6 +552,8 @@ TEST(SystemCallFilterInstalled, RefusesWithEpermAndTheProcessGoesOn)
     close(ends[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(read_file(final_name), "the temporary\n") << "the pinned rename did not happen";
+    remove_tree(directory);
     ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status)
                                    << ": a refused call must fail, not kill";
     ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the filter was not installed";
