@@ -7,9 +7,11 @@
 #
 # Each Linux package adds what its format asks for, from an install component
 # of its own that a plain installation leaves out (EXCLUDE_FROM_ALL):
-#   deb      share/doc/orvane/copyright and changelog.gz, the lintian override
-#   rpm      share/licenses/orvane/LICENSE
-#   tarball  LICENSE and README at its top
+#   deb      share/doc/orvane/copyright and changelog.gz, the lintian override,
+#            and the examples in share/doc/orvane/examples
+#   rpm      share/licenses/orvane/LICENSE, and the examples in
+#            share/doc/orvane/examples
+#   tarball  LICENSE, README and the examples at its top
 # cmake/cpack_config.cmake gives each cpack generator its component, and
 # cmake/cpack_post_build.cmake makes the packages the same bytes wherever they
 # are built.
@@ -24,20 +26,36 @@ set(orvane_man_dir ${CMAKE_INSTALL_MANDIR}/man1)
 set(orvane_completion_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 set(orvane_lintian_dir ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 set(orvane_license_dir ${CMAKE_INSTALL_DATADIR}/licenses/${PROJECT_NAME})
+set(orvane_examples_dir ${CMAKE_INSTALL_DOCDIR}/examples)
 set(orvane_install_directories
     . ${orvane_bin_dir} ${orvane_man_dir} ${orvane_completion_dir} ${CMAKE_INSTALL_DOCDIR} ${orvane_lintian_dir}
-    ${orvane_license_dir})
+    ${orvane_license_dir} ${orvane_examples_dir}/make ${orvane_examples_dir}/cmake examples/make examples/cmake)
 set(orvane_install_record ${CMAKE_BINARY_DIR}/orvane_install_record.txt)
 install(CODE "set(orvane_install_record \"${orvane_install_record}\")
 set(orvane_install_directories \"${orvane_install_directories}\")
 set(orvane_install_phase begin)" ALL_COMPONENTS)
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_record.cmake ALL_COMPONENTS)
 
+# The examples a user starts from: the two HEX files of the README's first run
+# and the build rules to copy beside their own files. examples/ may also hold
+# the MIF of that first run, which is left out.
+# orvane_install_examples(DESTINATION COMPONENT): installs them in DESTINATION.
+function(orvane_install_examples destination component)
+  set(examples ${PROJECT_SOURCE_DIR}/examples)
+  install(FILES ${examples}/prog.hex ${examples}/data.hex DESTINATION ${destination} ${component})
+  install(FILES ${examples}/make/Makefile DESTINATION ${destination}/make ${component})
+  install(FILES ${examples}/cmake/CMakeLists.txt DESTINATION ${destination}/cmake ${component})
+endfunction()
+
 if(WIN32)
+  # The manual as one page with its stylesheet inside (cmake/html_manual.cmake).
   find_program(ORVANE_MANDOC mandoc REQUIRED)
   add_custom_command(OUTPUT orvane.html
-                     COMMAND ${ORVANE_MANDOC} -T html ${orvane_manual} > orvane.html
-                     DEPENDS ${orvane_manual} VERBATIM)
+                     COMMAND ${CMAKE_COMMAND} -D mandoc=${ORVANE_MANDOC} -D manual=${orvane_manual}
+                             -D stylesheet=${orvane_packaging}/manual.css -D html=orvane.html
+                             -P ${PROJECT_SOURCE_DIR}/cmake/html_manual.cmake
+                     DEPENDS ${orvane_manual} ${orvane_packaging}/manual.css ${PROJECT_SOURCE_DIR}/cmake/html_manual.cmake
+                     VERBATIM)
   add_custom_target(orvane_manual ALL DEPENDS orvane.html)
   # Text files with the line ends every Windows editor shows as lines.
   configure_file(${orvane_packaging}/windows-readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
@@ -45,6 +63,7 @@ if(WIN32)
   install(TARGETS orvane RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
                 ${CMAKE_CURRENT_BINARY_DIR}/orvane.html DESTINATION .)
+  orvane_install_examples(examples "")
 else()
   find_program(ORVANE_GZIP gzip REQUIRED)
   add_custom_command(OUTPUT orvane.1.gz
@@ -66,15 +85,19 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
   install(FILES ${orvane_packaging}/lintian-overrides DESTINATION ${orvane_lintian_dir} RENAME orvane
           COMPONENT deb EXCLUDE_FROM_ALL)
+  # Examples where Debian and Fedora keep a package's examples.
+  orvane_install_examples(${orvane_examples_dir} "COMPONENT;deb;EXCLUDE_FROM_ALL")
 
   # The RPM: the licence where RPM-based systems keep licences, marked as one
   # (CPACK_RPM_USER_FILELIST below).
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${orvane_license_dir} COMPONENT rpm EXCLUDE_FROM_ALL)
+  orvane_install_examples(${orvane_examples_dir} "COMPONENT;rpm;EXCLUDE_FROM_ALL")
 
   # The tarball for any Linux: the licence and a short readme beside bin/ and share/.
   configure_file(${orvane_packaging}/linux-readme.txt README @ONLY)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/README DESTINATION .
           COMPONENT tarball EXCLUDE_FROM_ALL)
+  orvane_install_examples(examples "COMPONENT;tarball;EXCLUDE_FROM_ALL")
 endif()
 
 # The end of every installation: the record is written (cmake/install_record.cmake).

@@ -6,6 +6,7 @@
 // row runs twice: with no output yet, and with an earlier one in place.
 
 #include "support/platform.h"
+#include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -315,10 +316,8 @@ TEST_F(FaultInjection, ClosingOrRenamingTheTemporaryFails)
     if (on_windows() || under_launcher()) {
         GTEST_SKIP() << "strace would trace Wine or the emulator instead of the program";
     }
+    ORVANE_END_TEST_IF_UNMET(need_strace("it makes the calls fail"));
     const std::string strace = program_on_path("strace");
-    if (strace.empty()) {
-        GTEST_SKIP() << "strace is not installed: it makes the calls fail";
-    }
     char* resolved = realpath(directory.c_str(), nullptr);
     ASSERT_NE(resolved, nullptr);
     const std::string full_directory = resolved;

@@ -6,6 +6,7 @@
 // file, directory and link in the tree afterwards.
 
 #include "support/platform.h"
+#include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/users.h"
@@ -104,7 +105,7 @@ std::string differences(const std::map<std::string, std::string>& expected,
 
 const char* const no_links_on_windows =
     "the Windows build follows no symbolic links itself, and Windows has no sticky directories or file owners";
-const char* const needs_root = "needs root: only root can make the links and files of other users these rows plant";
+const char* const why_root = "to make the links and files of other users that these rows plant";
 
 class OutputSafetyInSharedDirectories : public ::testing::Test {
 protected:
@@ -212,9 +213,7 @@ TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsRoot)
     if (on_windows()) {
         GTEST_SKIP() << no_links_on_windows;
     }
-    if (geteuid() != 0) {
-        GTEST_SKIP() << needs_root;
-    }
+    ORVANE_END_TEST_IF_UNMET(need_root(why_root));
     caller = 0;
     run_table();
 }
@@ -224,9 +223,7 @@ TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsAnUnprivileged
     if (on_windows()) {
         GTEST_SKIP() << no_links_on_windows;
     }
-    if (geteuid() != 0) {
-        GTEST_SKIP() << needs_root;
-    }
+    ORVANE_END_TEST_IF_UNMET(need_root(why_root));
     caller = unprivileged_user;
     ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
     // The build may sit where that user cannot go (under /root, say): the
@@ -238,15 +235,13 @@ TEST_F(OutputSafetyInSharedDirectories, LinksAndFilesOfOthersRunAsAnUnprivileged
     ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
     const std::string configured_binary = std::getenv("ORVANE_TEST_BINARY") ? std::getenv("ORVANE_TEST_BINARY") : "";
     setenv("ORVANE_TEST_BINARY", binary.c_str(), 1);
-    const std::string blocked = unprivileged_user_blocked(tree);
-    if (blocked.empty()) {
+    const unmet_need unprivileged = need_unprivileged_user(tree);
+    if (unprivileged.reason.empty()) {
         run_table();
     }
     setenv("ORVANE_TEST_BINARY", configured_binary.c_str(), 1);
     remove_tree(binary_directory);
-    if (!blocked.empty()) {
-        GTEST_SKIP() << blocked;
-    }
+    ORVANE_END_TEST_IF_UNMET(unprivileged);
 }
 
 // The names of the temporary are predictable: .orvane-<pid>-<n>.tmp beside
@@ -277,6 +272,7 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
         {"the first name taken, and SIGTERM as its open fails", 1, false, true},
     };
     const std::string strace = program_on_path("strace");
+    const unmet_need no_strace = need_strace("it sends the signal as the open fails");
     std::string skipped;
     const auto taken_names = [](pid_t pid, int count) {
         std::map<std::string, std::string> entries;
@@ -290,9 +286,15 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.signal_as_first_open_fails && (strace.empty() || under_launcher())) {
-            skipped = std::string(c.what) + ": " +
-                      (strace.empty() ? "strace is not installed" : "strace would trace the emulator");
+        if (c.signal_as_first_open_fails && under_launcher()) {
+            skipped = std::string(c.what) + ": strace would trace the emulator";
+            continue;
+        }
+        if (c.signal_as_first_open_fails && !no_strace.reason.empty()) {
+            if (no_strace.required) {
+                ADD_FAILURE() << no_strace.reason;
+            }
+            skipped = std::string(c.what) + ": " + no_strace.reason;
             continue;
         }
         remove_tree(tree);
