@@ -10,6 +10,7 @@
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/users.h"
+#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,9 @@ protected:
 
     // Makes the runs from here on those of the unprivileged user. The build
     // may sit where that user cannot go (under /root, say): the user runs a
-    // copy of the binary from a directory anyone may enter. Returns why that
-    // user cannot run it, or "".
-    std::string run_as_unprivileged_user()
+    // copy of the binary from a directory anyone may enter. Returns what keeps
+    // that user from running it, if anything.
+    unmet_need run_as_unprivileged_user()
     {
         binary_directory = make_scratch_directory();
         const std::string binary = binary_directory + "/orvane";
@@ -123,7 +124,7 @@ protected:
         configured_binary = configured != nullptr ? configured : "";
         setenv("ORVANE_TEST_BINARY", binary.c_str(), 1);
         caller = unprivileged_user;
-        return geteuid() != 0 ? "needs root: only root can switch to uid 65534" : unprivileged_user_blocked(path("in"));
+        return need_unprivileged_user(path("in"));
     }
 
     // The options of a run from in/ as the caller, with what before_exec
@@ -198,10 +199,7 @@ TEST_F(SandboxFallback, RunsUnconfinedWhereTheKernelRefusesItAsAnUnprivilegedUse
     if (under_launcher()) {
         GTEST_SKIP() << "the program runs under an emulator, which installs no seccomp filter for it";
     }
-    const std::string blocked = run_as_unprivileged_user();
-    if (!blocked.empty()) {
-        GTEST_SKIP() << blocked;
-    }
+    ORVANE_END_TEST_IF_UNMET(run_as_unprivileged_user());
     run_refusal_table();
 }
 
@@ -235,17 +233,12 @@ TEST_F(SandboxFallback, RunsAreConfinedAsRootAndAsAnUnprivilegedUser)
     if (under_launcher()) {
         GTEST_SKIP() << emulated;
     }
-    if (program_on_path("strace").empty()) {
-        GTEST_SKIP() << "strace is not installed: it shows whether a run confined itself";
-    }
+    ORVANE_END_TEST_IF_UNMET(need_strace("it shows whether a run confined itself"));
     if (landlock_version() == 0) {
         GTEST_SKIP() << no_landlock;
     }
     check_confinement();
-    const std::string blocked = run_as_unprivileged_user();
-    if (!blocked.empty()) {
-        GTEST_SKIP() << blocked;
-    }
+    ORVANE_END_TEST_IF_UNMET(run_as_unprivileged_user());
     std::remove(path("in/prog.mif").c_str());
     check_confinement();
 }
@@ -259,9 +252,7 @@ TEST_F(SandboxFallback, WithoutNoNewPrivsARunNeitherRestrictsNorFiltersItself)
     if (under_launcher()) {
         GTEST_SKIP() << emulated;
     }
-    if (program_on_path("strace").empty()) {
-        GTEST_SKIP() << "strace is not installed: it shows what a run tried";
-    }
+    ORVANE_END_TEST_IF_UNMET(need_strace("it shows what a run tried"));
     run_options options = options_for_caller([] { fail_system_call(SYS_prctl, EPERM, PR_SET_NO_NEW_PRIVS); });
     const std::string trace = path("trace/no-new-privs");
     options.wrapper = {program_on_path("strace"), "-qq", "-o", trace, "-e",
@@ -468,10 +459,8 @@ TEST_F(SandboxFallback, InheritedDescriptorsAreClosedBeforeConfinement)
     if (under_launcher()) {
         GTEST_SKIP() << emulated;
     }
+    ORVANE_END_TEST_IF_UNMET(need_strace("it shows when a run closes a descriptor"));
     const std::string strace = program_on_path("strace");
-    if (strace.empty()) {
-        GTEST_SKIP() << "strace is not installed: it shows when a run closes a descriptor";
-    }
     if (landlock_version() == 0) {
         GTEST_SKIP() << no_landlock;
     }

@@ -9,6 +9,7 @@
 #include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -117,10 +118,8 @@ TEST_F(Sandbox, RealRunsEnterItAndStillConvert)
     if (under_launcher()) {
         GTEST_SKIP() << "the program runs under an emulator, which strace would trace instead";
     }
+    ORVANE_END_TEST_IF_UNMET(need_strace("it shows whether a run entered the sandbox"));
     const std::string strace = program_on_path("strace");
-    if (strace.empty()) {
-        GTEST_SKIP() << "strace is not installed: it shows whether a run entered the sandbox";
-    }
     if (landlock_version() == 0) {
         GTEST_SKIP() << no_landlock;
     }

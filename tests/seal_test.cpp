@@ -24,6 +24,7 @@
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/users.h"
+#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,7 @@ protected:
     {
         ASSERT_EQ(chmod(directory.c_str(), 0755), 0); // the unprivileged user must reach it
         ASSERT_EQ(chmod(socket_directory.c_str(), 0755), 0);
+        ORVANE_END_TEST_IF_UNMET(need_terminal());
         terminal_master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(terminal_master, 0);
         ASSERT_EQ(grantpt(terminal_master), 0);
@@ -565,8 +567,12 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
         }
         for (const auto& [as, bare_output] : passes) {
             if (as == user::unprivileged) {
-                if (geteuid() != 0) {
-                    std::printf("The table ran as the caller only: switching to uid 65534 needs root.\n");
+                const unmet_need root = need_root("to run the table as uid 65534");
+                if (!root.reason.empty()) {
+                    if (root.required) {
+                        ADD_FAILURE() << root.reason;
+                    }
+                    std::printf("The table ran as the caller only: %s.\n", root.reason.c_str());
                     continue;
                 }
                 make_tree();

@@ -17,6 +17,7 @@
 #include "front/system_call_filter_linux.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -322,10 +323,8 @@ TEST_F(SystemCallFilter, ConfinedRunsCallOnlyWhatThisMachinesListAllows)
         GTEST_SKIP() << "the program runs under a launcher that is not qemu-user, which cannot trace it";
     }
     if (!under_launcher()) {
+        ORVANE_END_TEST_IF_UNMET(need_strace("it shows what a run calls"));
         strace = program_on_path("strace");
-        if (strace.empty()) {
-            GTEST_SKIP() << "strace is not installed: it shows what a run calls";
-        }
         if (prctl(PR_GET_SECCOMP) < 0) {
             GTEST_SKIP() << "the kernel has no seccomp: there is no filter to check";
         }

@@ -6,6 +6,7 @@
 #include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,9 @@ TEST(TerminalInput, OneCtrlDEndsAnInputTypedAtATerminal)
     if (on_windows()) {
         GTEST_SKIP() << "Windows has no terminal devices to read as a file";
     }
+    ORVANE_END_TEST_IF_UNMET(need_terminal());
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0) << "needs a terminal: posix_openpt failed; a container needs /dev/pts mounted";
+    ASSERT_GE(terminal, 0);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
     const std::string terminal_name = ptsname(terminal);
