@@ -2,7 +2,7 @@
 
 #include <cstdlib> // defines __GLIBC__ with the GNU C library
 #ifdef _WIN32
-#include "front/utf8_console_windows.h"
+#include "windows/utf8_console_windows.h"
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>

@@ -1,11 +1,11 @@
 #include "front/run.h"
 
 #include "front/command_line.h"
-#include "front/file_system.h"
-#include "front/output_file.h"
+#include "output/file_system.h"
+#include "output/output_file.h"
 #include "front/output_name.h"
-#include "front/sandbox.h"
-#include "front/same_file.h"
+#include "sandbox/sandbox.h"
+#include "output/same_file.h"
 #include "hex/load_hex_file.h"
 #include "image/memory_image.h"
 #include "messages/messages.h"
@@ -80,6 +80,7 @@ int run_conversion(int count, char** vector)
     // cannot confine it, it goes on as it is.
     std::FILE* first = open_hex_file(names.first_input.c_str());
     std::FILE* second = open_hex_file(names.second_input.c_str());
+    prepare_for_confinement(output.stream, output.pinned);
     enter_sandbox(directory_of(output.final_name), output.pinned,
                   {descriptor_of(first), descriptor_of(second), descriptor_of(output.stream)});
     if (load_inputs(names, first, second, image) < 0) {

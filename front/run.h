@@ -1,3 +1,7 @@
+// front/: the program's entry (main.cpp), its command line, the output's
+// name and the run, which reads top to bottom: open the files, confine the
+// process, load the inputs, write the output.
+
 #ifndef ORVANE_FRONT_RUN_H
 #define ORVANE_FRONT_RUN_H
 

@@ -1,3 +1,6 @@
+// hex/: reading Intel HEX files into the memory image: the loader, its
+// reader of bounded pieces, and the decoding of a record's fields.
+
 #ifndef ORVANE_HEX_LOAD_HEX_FILE_H
 #define ORVANE_HEX_LOAD_HEX_FILE_H
 

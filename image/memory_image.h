@@ -1,3 +1,5 @@
+// image/: the memory image, the one type the loader and the writer share.
+
 #ifndef ORVANE_IMAGE_MEMORY_IMAGE_H
 #define ORVANE_IMAGE_MEMORY_IMAGE_H
 

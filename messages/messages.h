@@ -1,3 +1,5 @@
+// messages/: every text the program prints.
+
 #ifndef ORVANE_MESSAGES_MESSAGES_H
 #define ORVANE_MESSAGES_MESSAGES_H
 

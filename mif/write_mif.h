@@ -1,3 +1,5 @@
+// mif/: writing the memory image as Memory Initialization File text.
+
 #ifndef ORVANE_MIF_WRITE_MIF_H
 #define ORVANE_MIF_WRITE_MIF_H
 

@@ -5,7 +5,7 @@
 // count is tested here, in the Windows build's own tests, and not by
 // creating such a file.
 
-#include "front/file_system.h"
+#include "output/file_system.h"
 
 #include <gtest/gtest.h>
 

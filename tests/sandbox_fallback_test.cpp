@@ -5,7 +5,7 @@
 // Landlock gets the rights that version knows; and descriptors the caller
 // left open are closed before the run confines itself.
 
-#include "front/sanitizer_build.h"
+#include "sandbox/sanitizer_build.h"
 #include "support/fail_system_call.h"
 #include "support/run_program.h"
 #include "support/scratch.h"

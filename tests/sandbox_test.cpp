@@ -5,7 +5,7 @@
 // way a shell or make names them, enter the sandbox and convert. What a run
 // does where the kernel refuses the sandbox is in sandbox_fallback_test.cpp.
 
-#include "front/sandbox.h"
+#include "sandbox/sandbox.h"
 #include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"

@@ -13,11 +13,11 @@
 // filter refused (a kernel without seccomp), where Landlock holds what its
 // version can. At the end it prints, for each setting, what got through.
 
-#include "front/file_system.h"
-#include "front/output_file.h"
-#include "front/pinned_names.h"
-#include "front/sandbox.h"
-#include "front/sanitizer_build.h"
+#include "output/file_system.h"
+#include "output/output_file.h"
+#include "output/pinned_names.h"
+#include "sandbox/sandbox.h"
+#include "sandbox/sanitizer_build.h"
 #include "hex/load_hex_file.h"
 #include "mif/write_mif.h"
 #include "support/fail_system_call.h"
@@ -426,8 +426,10 @@ protected:
         child_output = &output;
         std::FILE* first = open_hex_file(path("out/prog.hex").c_str());
         std::FILE* second = open_hex_file(path("in/data-link.hex").c_str());
-        sandbox_entered entered{0, false, false};
+        sandbox_entered entered{0, false};
+        bool sealed = false;
         if (sandboxed) {
+            sealed = prepare_for_confinement(output.stream, output.pinned);
             if (kernel == setting::landlock_refused) {
                 fail_system_call(SYS_landlock_create_ruleset, ENOSYS);
             } else if (kernel == setting::filter_refused) {
@@ -448,7 +450,7 @@ protected:
         char report[64];
         const int length = std::snprintf(report, sizeof report, "%d %d %d %d %d\n", attempt, conversion,
                                          entered.landlock_version, entered.system_calls_filtered ? 1 : 0,
-                                         entered.names_sealed ? 1 : 0);
+                                         sealed ? 1 : 0);
         return write(report_descriptor, report, static_cast<std::size_t>(length)) == length ? 0 : 1;
     }
 

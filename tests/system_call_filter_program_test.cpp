@@ -6,8 +6,8 @@
 // allowed, any other address in any of their arguments is refused, every
 // call on this machine's list is allowed and every call off it refused.
 
-#include "front/pinned_names.h"
-#include "front/system_call_filter_linux.h"
+#include "output/pinned_names.h"
+#include "sandbox/system_call_filter_linux.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct call_on_list {
 #define ORVANE_ALLOW_PINNED_UNLINK(call) ORVANE_ALLOW(call)
 #define ORVANE_ALLOW_PINNED_UNLINKAT(call) ORVANE_ALLOW(call)
 const call_on_list listed_calls[] = {
-#include "front/allowed_system_calls_linux.def"
+#include "sandbox/allowed_system_calls_linux.def"
 };
 #undef ORVANE_ALLOW
 #undef ORVANE_ALLOW_UNTRACED

@@ -11,10 +11,10 @@
 // listed calls through and refuses the rest with EPERM, calls of another
 // architecture too, and the process goes on.
 
-#include "front/file_system.h"
-#include "front/pinned_names.h"
-#include "front/sanitizer_build.h"
-#include "front/system_call_filter_linux.h"
+#include "output/file_system.h"
+#include "output/pinned_names.h"
+#include "sandbox/sanitizer_build.h"
+#include "sandbox/system_call_filter_linux.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/requirements.h"
@@ -58,7 +58,7 @@ namespace {
 #define ORVANE_ALLOW_PINNED_UNLINKAT(call) #call,
 #define ORVANE_ALLOW_UNTRACED(call)
 const std::set<std::string> traced_calls = {
-#include "front/allowed_system_calls_linux.def"
+#include "sandbox/allowed_system_calls_linux.def"
 };
 #undef ORVANE_ALLOW
 #undef ORVANE_ALLOW_FIRST_ARGUMENT
@@ -75,7 +75,7 @@ const std::set<std::string> traced_calls = {
 #define ORVANE_ALLOW_PINNED_UNLINK(call)
 #define ORVANE_ALLOW_PINNED_UNLINKAT(call)
 const std::set<std::string> untraced_calls = {
-#include "front/allowed_system_calls_linux.def"
+#include "sandbox/allowed_system_calls_linux.def"
 };
 #undef ORVANE_ALLOW
 #undef ORVANE_ALLOW_FIRST_ARGUMENT

@@ -6,13 +6,14 @@
 // system-call filter comes last, because it refuses the calls that set up
 // Landlock.
 
-#include "front/sandbox.h"
+#include "sandbox/sandbox.h"
 
-#include "front/landlock_linux.h"
-#include "front/system_call_filter_linux.h"
+#include "sandbox/landlock_linux.h"
+#include "sandbox/system_call_filter_linux.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -61,11 +62,17 @@ sandbox_entered enter_sandbox(const std::string& output_directory, const pinned_
 {
     close_descriptors_not_in_use(descriptors_in_use);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return {0, false, false};
+        return {0, false};
     }
     const int landlock_version = restrict_file_system(output_directory);
-    // Where this is refused the filter still allows those two addresses only,
-    // and the run goes on as on any system that confines it less.
-    const bool sealed = mprotect(pinned_memory(), pinned_memory_size, PROT_READ) == 0;
-    return {landlock_version, filter_system_calls(pinned) == 0, sealed};
+    return {landlock_version, filter_system_calls(pinned) == 0};
+}
+
+bool prepare_for_confinement(std::FILE* output_stream, const pinned_names& pinned)
+{
+    static char buffer[BUFSIZ];
+    std::setvbuf(output_stream, buffer, _IOFBF, sizeof buffer);
+    // Where this is refused the filter still allows those two addresses
+    // only, and the run goes on as on any system that confines it less.
+    return mprotect(pinned.memory, pinned.memory_size, PROT_READ) == 0;
 }

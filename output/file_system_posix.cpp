@@ -1,4 +1,4 @@
-#include "front/file_system.h"
+#include "output/file_system.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,8 @@
-#ifndef ORVANE_FRONT_UTF8_CONSOLE_WINDOWS_H
-#define ORVANE_FRONT_UTF8_CONSOLE_WINDOWS_H
+// windows/: what the Windows program adds: a console that shows UTF-8, and
+// the program's manifest and resources (orvane.manifest, orvane.rc).
+
+#ifndef ORVANE_WINDOWS_UTF8_CONSOLE_WINDOWS_H
+#define ORVANE_WINDOWS_UTF8_CONSOLE_WINDOWS_H
 
 // The Windows program takes its arguments and names files in UTF-8 (its
 // manifest makes UTF-8 its code page), and prints names as they were given.

@@ -1,4 +1,4 @@
-#include "front/pinned_names.h"
+#include "output/pinned_names.h"
 
 #include <cstring>
 
@@ -33,6 +33,6 @@ int pin_names(const std::string& temporary, const std::string& final_name, pinne
     char* const final_slot = memory + slot_size;
     std::memcpy(temporary_slot, temporary.c_str(), temporary.size() + 1);
     std::memcpy(final_slot, final_name.c_str(), final_name.size() + 1);
-    pinned = {temporary_slot, final_slot};
+    pinned = {temporary_slot, final_slot, memory, pinned_memory_size};
     return 0;
 }

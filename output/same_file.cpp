@@ -1,6 +1,6 @@
-#include "front/same_file.h"
+#include "output/same_file.h"
 
-#include "front/file_system.h"
+#include "output/file_system.h"
 
 bool same_file(const std::string& first, const std::string& second)
 {

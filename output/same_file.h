@@ -1,5 +1,5 @@
-#ifndef ORVANE_FRONT_SAME_FILE_H
-#define ORVANE_FRONT_SAME_FILE_H
+#ifndef ORVANE_OUTPUT_SAME_FILE_H
+#define ORVANE_OUTPUT_SAME_FILE_H
 
 #include <string>
 

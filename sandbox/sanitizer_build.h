@@ -1,5 +1,5 @@
-#ifndef ORVANE_FRONT_SANITIZER_BUILD_H
-#define ORVANE_FRONT_SANITIZER_BUILD_H
+#ifndef ORVANE_SANDBOX_SANITIZER_BUILD_H
+#define ORVANE_SANDBOX_SANITIZER_BUILD_H
 
 // Defines ORVANE_ADDRESS_SANITIZER in builds with AddressSanitizer, whose
 // runtime needs some rights of its own in the sandbox (g++ says so with a

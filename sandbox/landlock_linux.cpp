@@ -12,7 +12,7 @@
 // newer values are given here; they are the kernel's interface and never
 // change.
 
-#include "front/landlock_linux.h"
+#include "sandbox/landlock_linux.h"
 
 #include <cstdint>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "front/sanitizer_build.h"
+#include "sandbox/sanitizer_build.h"
 
 // Builds with AddressSanitizer, which CI runs every test under, check for
 // leaks at exit and name the functions in their reports. The leak checker

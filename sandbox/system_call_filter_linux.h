@@ -1,7 +1,7 @@
-#ifndef ORVANE_FRONT_SYSTEM_CALL_FILTER_LINUX_H
-#define ORVANE_FRONT_SYSTEM_CALL_FILTER_LINUX_H
+#ifndef ORVANE_SANDBOX_SYSTEM_CALL_FILTER_LINUX_H
+#define ORVANE_SANDBOX_SYSTEM_CALL_FILTER_LINUX_H
 
-#include "front/pinned_names.h"
+#include "output/pinned_names.h"
 
 #include <linux/filter.h>
 #include <sys/types.h>

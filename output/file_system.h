@@ -1,5 +1,5 @@
-#ifndef ORVANE_FRONT_FILE_SYSTEM_H
-#define ORVANE_FRONT_FILE_SYSTEM_H
+#ifndef ORVANE_OUTPUT_FILE_SYSTEM_H
+#define ORVANE_OUTPUT_FILE_SYSTEM_H
 
 #include <string>
 #include <sys/stat.h>
@@ -66,7 +66,7 @@ void keep_permissions(int descriptor, const struct stat& model);
 
 // Puts the file from in the place of to, replacing a file that is there.
 // Returns -1 on failure. Both names are used at the addresses given, which
-// on Linux must be the pinned ones (front/pinned_names.h): a confined run may
+// on Linux must be the pinned ones (output/pinned_names.h): a confined run may
 // rename no others.
 int replace_file(const char* from, const char* to);
 

@@ -1,6 +1,6 @@
-#include "front/output_file.h"
+#include "output/output_file.h"
 
-#include "front/file_system.h"
+#include "output/file_system.h"
 #include "messages/messages.h"
 
 #include <cerrno>
@@ -91,7 +91,7 @@ int resolve_output_file(const std::string& name, output_file& file)
 {
     file.name = name;
     file.stream = nullptr;
-    file.pinned = {nullptr, nullptr};
+    file.pinned = {};
     if (follow_link(name, file.final_name) < 0) {
         print_cannot_create(name.c_str());
         return -1;
@@ -114,12 +114,6 @@ int create_output_file(output_file& file)
         print_cannot_create(file.name.c_str());
         return -1;
     }
-    // The stream gets its buffer now. Left to the first write, the C library
-    // would examine the file with stat to choose a size and allocate it then,
-    // once the run is confined, which would have to keep stat, a call that
-    // reads any file's metadata by name. There is one output at a time.
-    static char buffer[BUFSIZ];
-    std::setvbuf(file.stream, buffer, _IOFBF, sizeof buffer);
     return 0;
 }
 

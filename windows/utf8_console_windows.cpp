@@ -1,4 +1,4 @@
-#include "front/utf8_console_windows.h"
+#include "windows/utf8_console_windows.h"
 
 #include <cstdlib>
 #include <windows.h>

@@ -8,9 +8,9 @@
 // an error the run reports, and the temporary is removed as after any failed
 // call.
 
-#include "front/system_call_filter_linux.h"
+#include "sandbox/system_call_filter_linux.h"
 
-#include "front/sanitizer_build.h"
+#include "sandbox/sanitizer_build.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -145,7 +145,7 @@ int make_system_call_filter(const pinned_names& pinned, pid_t own_process_id, sy
         BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, refuse),
 #endif
-#include "front/allowed_system_calls_linux.def"
+#include "sandbox/allowed_system_calls_linux.def"
         BPF_STMT(BPF_RET | BPF_K, refuse),
     };
     static_assert(sizeof program <= sizeof filter.instructions, "the filter's program outgrew its room");

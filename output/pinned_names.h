@@ -1,5 +1,5 @@
-#ifndef ORVANE_FRONT_PINNED_NAMES_H
-#define ORVANE_FRONT_PINNED_NAMES_H
+#ifndef ORVANE_OUTPUT_PINNED_NAMES_H
+#define ORVANE_OUTPUT_PINNED_NAMES_H
 
 #include <cstddef>
 #include <string>
@@ -16,6 +16,8 @@
 struct pinned_names {
     const char* temporary;
     const char* final_name;
+    void* memory;            // the memory that holds both, to be made read-only
+    std::size_t memory_size;
 };
 
 // The memory that holds the names: page-aligned and a whole number of pages

@@ -1,7 +1,12 @@
-#ifndef ORVANE_FRONT_OUTPUT_FILE_H
-#define ORVANE_FRONT_OUTPUT_FILE_H
+// output/: putting the output in place safely: the temporary beside it and
+// its rename, links and shared directories, the check that the output is no
+// input, the pinned names a confined run renames and removes, and the file
+// services of each platform (file_system_posix.cpp, file_system_windows.cpp).
 
-#include "front/pinned_names.h"
+#ifndef ORVANE_OUTPUT_OUTPUT_FILE_H
+#define ORVANE_OUTPUT_OUTPUT_FILE_H
+
+#include "output/pinned_names.h"
 
 #include <cstdio>
 #include <string>
