@@ -79,7 +79,7 @@ int open_temporary(const std::string& final_name, std::string& temporary_name, p
     return -1;
 }
 
-void remove_temporary(output_file& file)
+void remove_temporary(const output_file& file)
 {
     remove_file(file.pinned.temporary);
     pending_temporary = nullptr;
