@@ -74,9 +74,11 @@ halves address_halves(const void* address)
 
 constexpr __u32 refuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
 
+#if !defined(__NR_rename) || !defined(__NR_unlink)
 // The directory argument of the *at calls is an int: the kernel reads only
 // its low half.
 constexpr auto working_directory = static_cast<__u32>(AT_FDCWD);
+#endif
 
 } // namespace
 

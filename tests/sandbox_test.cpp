@@ -6,6 +6,7 @@
 // does where the kernel refuses the sandbox is in sandbox_fallback_test.cpp.
 
 #include "sandbox/sandbox.h"
+#include "sandbox/sanitizer_build.h"
 #include "support/platform.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstddef>
 #include <fcntl.h>
 #include <functional>
@@ -196,22 +198,37 @@ TEST_F(Sandbox, AtItsFirstReadARunHoldsOnlyItsOwnDescriptors)
     const started_run run = start_orvane({"pipe.hex", "../elsewhere/data.hex"}, options);
     ASSERT_GE(run.pid, 0);
 
-    // Blocked in read: the first number of /proc/<pid>/syscall is the call.
+    // Blocked in a read of the named pipe: /proc/<pid>/syscall gives the call
+    // and its first argument, the descriptor.
     const std::string proc = "/proc/" + std::to_string(run.pid);
-    const std::string reading = std::to_string(SYS_read) + " ";
+    const auto target_of = [&proc](const std::string& descriptor) {
+        char target[4096] = {};
+        const ssize_t length = readlink((proc + "/fd/" + descriptor).c_str(), target, sizeof target - 1);
+        return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string("?");
+    };
     bool waiting = false;
     for (int tries = 0; tries < 5000 && !waiting; ++tries) {
-        waiting = read_file(proc + "/syscall").rfind(reading, 0) == 0;
+        long call = -1;
+        unsigned long descriptor = 0;
+        waiting = std::sscanf(read_file(proc + "/syscall").c_str(), "%ld %lx", &call, &descriptor) == 2 &&
+                  call == SYS_read && target_of(std::to_string(descriptor)) == path("in/pipe.hex");
         if (!waiting) {
             usleep(2000);
         }
     }
     std::vector<std::string> held;
     for (const std::string& entry : list_directory(proc + "/fd")) {
-        char target[4096] = {};
-        const ssize_t length = readlink((proc + "/fd/" + entry).c_str(), target, sizeof target - 1);
-        const std::string name = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?";
-        held.push_back(std::stoi(entry) <= 2 ? "standard " + entry : name);
+        if (std::stoi(entry) <= 2) {
+            held.push_back("standard " + entry);
+            continue;
+        }
+        const std::string name = target_of(entry);
+#ifdef ORVANE_ADDRESS_SANITIZER
+        if (name.rfind("pipe:", 0) == 0) {
+            continue; // the sanitizer's symbolizer, started before the sandbox
+        }
+#endif
+        held.push_back(name);
     }
     std::sort(held.begin(), held.end());
     const std::string temporary = path("in/.orvane-" + std::to_string(run.pid) + "-0.tmp");

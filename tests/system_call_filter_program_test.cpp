@@ -122,7 +122,9 @@ std::uint64_t address(const void* pointer)
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
+#if !defined(SYS_rename) || !defined(SYS_unlink)
 constexpr auto working_directory = static_cast<std::uint64_t>(static_cast<std::uint32_t>(AT_FDCWD));
+#endif
 
 class SystemCallFilterProgram : public ::testing::Test {
 protected:
