@@ -101,32 +101,29 @@ constexpr auto working_directory = static_cast<__u32>(AT_FDCWD);
 #define ORVANE_ALLOW_FIRST_ARGUMENT(call, value) \
     ORVANE_CALL_WITH_CHECKS(call, 1), ORVANE_CHECK(argument_low(0), (value), 0), ORVANE_DECIDE,
 
-// rename(temporary, final name), both pinned addresses whole.
+// An address whole: its low half, then its high half (0 on a 32-bit
+// machine), two checks.
+#define ORVANE_CHECK_ADDRESS(argument, address, checks_after) \
+    ORVANE_CHECK(argument_low(argument), (address).low, (checks_after) + 1), \
+    ORVANE_CHECK(argument_high(argument), (address).high, (checks_after))
+
+// rename(temporary, final name).
 #define ORVANE_ALLOW_PINNED_RENAME(call) \
     ORVANE_CALL_WITH_CHECKS(call, 4), \
-    ORVANE_CHECK(argument_low(0), temporary.low, 3), ORVANE_CHECK(argument_high(0), temporary.high, 2), \
-    ORVANE_CHECK(argument_low(1), final_name.low, 1), ORVANE_CHECK(argument_high(1), final_name.high, 0), \
-    ORVANE_DECIDE,
+    ORVANE_CHECK_ADDRESS(0, temporary, 2), ORVANE_CHECK_ADDRESS(1, final_name, 0), ORVANE_DECIDE,
 // renameat(AT_FDCWD, temporary, AT_FDCWD, final name).
 #define ORVANE_ALLOW_PINNED_RENAMEAT(call) \
     ORVANE_CALL_WITH_CHECKS(call, 6), \
-    ORVANE_CHECK(argument_low(0), working_directory, 5), \
-    ORVANE_CHECK(argument_low(1), temporary.low, 4), ORVANE_CHECK(argument_high(1), temporary.high, 3), \
-    ORVANE_CHECK(argument_low(2), working_directory, 2), \
-    ORVANE_CHECK(argument_low(3), final_name.low, 1), ORVANE_CHECK(argument_high(3), final_name.high, 0), \
-    ORVANE_DECIDE,
+    ORVANE_CHECK(argument_low(0), working_directory, 5), ORVANE_CHECK_ADDRESS(1, temporary, 3), \
+    ORVANE_CHECK(argument_low(2), working_directory, 2), ORVANE_CHECK_ADDRESS(3, final_name, 0), ORVANE_DECIDE,
 // unlink(temporary).
 #define ORVANE_ALLOW_PINNED_UNLINK(call) \
-    ORVANE_CALL_WITH_CHECKS(call, 2), \
-    ORVANE_CHECK(argument_low(0), temporary.low, 1), ORVANE_CHECK(argument_high(0), temporary.high, 0), \
-    ORVANE_DECIDE,
+    ORVANE_CALL_WITH_CHECKS(call, 2), ORVANE_CHECK_ADDRESS(0, temporary, 0), ORVANE_DECIDE,
 // unlinkat(AT_FDCWD, temporary, 0).
 #define ORVANE_ALLOW_PINNED_UNLINKAT(call) \
     ORVANE_CALL_WITH_CHECKS(call, 4), \
-    ORVANE_CHECK(argument_low(0), working_directory, 3), \
-    ORVANE_CHECK(argument_low(1), temporary.low, 2), ORVANE_CHECK(argument_high(1), temporary.high, 1), \
-    ORVANE_CHECK(argument_low(2), 0, 0), \
-    ORVANE_DECIDE,
+    ORVANE_CHECK(argument_low(0), working_directory, 3), ORVANE_CHECK_ADDRESS(1, temporary, 1), \
+    ORVANE_CHECK(argument_low(2), 0, 0), ORVANE_DECIDE,
 
 int make_system_call_filter(const pinned_names& pinned, pid_t own_process_id, system_call_filter& filter)
 {
