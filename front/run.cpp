@@ -1,15 +1,15 @@
 #include "front/run.h"
 
 #include "front/command_line.h"
-#include "output/file_system.h"
-#include "output/output_file.h"
 #include "front/output_name.h"
-#include "sandbox/sandbox.h"
-#include "output/same_file.h"
 #include "hex/load_hex_file.h"
 #include "image/memory_image.h"
 #include "messages/messages.h"
 #include "mif/write_mif.h"
+#include "output/file_system.h"
+#include "output/output_file.h"
+#include "output/same_file.h"
+#include "sandbox/sandbox.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "output/output_file.h"
 
-#include "output/file_system.h"
 #include "messages/messages.h"
+#include "output/file_system.h"
 
 #include <cerrno>
 #include <climits>

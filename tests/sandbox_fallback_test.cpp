@@ -7,10 +7,10 @@
 
 #include "sandbox/sanitizer_build.h"
 #include "support/fail_system_call.h"
+#include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/users.h"
-#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 

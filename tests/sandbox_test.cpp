@@ -8,9 +8,9 @@
 #include "sandbox/sandbox.h"
 #include "sandbox/sanitizer_build.h"
 #include "support/platform.h"
+#include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
-#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 

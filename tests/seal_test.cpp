@@ -13,18 +13,18 @@
 // filter refused (a kernel without seccomp), where Landlock holds what its
 // version can. At the end it prints, for each setting, what got through.
 
+#include "hex/load_hex_file.h"
+#include "mif/write_mif.h"
 #include "output/file_system.h"
 #include "output/output_file.h"
 #include "output/pinned_names.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/sanitizer_build.h"
-#include "hex/load_hex_file.h"
-#include "mif/write_mif.h"
 #include "support/fail_system_call.h"
+#include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/users.h"
-#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 

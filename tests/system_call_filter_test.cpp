@@ -15,9 +15,9 @@
 #include "output/pinned_names.h"
 #include "sandbox/sanitizer_build.h"
 #include "sandbox/system_call_filter_linux.h"
+#include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
-#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 

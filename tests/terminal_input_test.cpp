@@ -4,9 +4,9 @@
 // reason to type.
 
 #include "support/platform.h"
+#include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
-#include "support/requirements.h"
 
 #include <gtest/gtest.h>
 
