@@ -73,16 +73,17 @@ int run_conversion(int count, char** vector)
     if (resolve_output_file(output_name, output) < 0 || create_output_file(output) < 0) {
         return -1;
     }
+    std::FILE* first = open_hex_file(names.first_input.c_str());
+    std::FILE* second = open_hex_file(names.second_input.c_str());
     // Every file the run needs is open now: the inputs come from anywhere, and
     // a fault in reading a hostile one must reach nothing else. The run gives
     // up opening files and every other right it has no more use for, and
     // keeps only what putting the output in place needs; where the system
-    // cannot confine it, it goes on as it is.
-    std::FILE* first = open_hex_file(names.first_input.c_str());
-    std::FILE* second = open_hex_file(names.second_input.c_str());
-    prepare_for_confinement(output.stream, output.pinned);
-    enter_sandbox(directory_of(output.final_name), output.pinned,
-                  {descriptor_of(first), descriptor_of(second), descriptor_of(output.stream)});
+    // cannot confine it, it goes on as it is. What it achieved is left unused:
+    // the run's outcome must not depend on the kernel's features, and what
+    // each kernel gives is documented.
+    confine_run(directory_of(output.final_name), output.pinned,
+                {descriptor_of(first), descriptor_of(second), descriptor_of(output.stream)});
     if (load_inputs(names, first, second, image) < 0) {
         discard_output_file(output);
         return -1;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,16 @@ int open_temporary(const std::string& final_name, std::string& temporary_name, p
     return -1;
 }
 
+// The stream gets its buffer now, in static memory: left to the first write,
+// the C library would examine the file with stat to choose a size and
+// allocate the buffer then, which a confined run may not do. There is one
+// output at a time.
+void give_buffer(std::FILE* stream)
+{
+    static char buffer[8192];
+    std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+}
+
 void remove_temporary(const output_file& file)
 {
     remove_file(file.pinned.temporary);
@@ -108,6 +119,8 @@ int create_output_file(output_file& file)
         if (file.stream == nullptr) {
             close(descriptor);
             remove_temporary(file);
+        } else {
+            give_buffer(file.stream);
         }
     }
     if (file.stream == nullptr) {

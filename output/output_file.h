@@ -28,8 +28,10 @@ struct output_file {
 // name and returns -1.
 int resolve_output_file(const std::string& name, output_file& file);
 
-// Creates the temporary beside the file resolve_output_file found. On failure
-// prints "Can't create file" with the output name and returns -1.
+// Creates the temporary beside the file resolve_output_file found and opens
+// its stream, whose buffer is in static memory: writing into it allocates
+// nothing and examines no file. On failure prints "Can't create file" with
+// the output name and returns -1.
 int create_output_file(output_file& file);
 
 // Flushes and closes the stream and renames the temporary over the output.

@@ -1,5 +1,6 @@
-// Entering the sandbox on Linux, in an order that matters: the descriptors
-// the run does not use are closed while it may still close them; no_new_privs
+// Confining a run on Linux, in an order that matters: the pinned names are
+// made read-only while mprotect is still allowed; the descriptors the run
+// does not use are closed while it may still close them; no_new_privs
 // comes before both restrictions, since without it only a process with
 // CAP_SYS_ADMIN may restrict itself, and it also keeps any later exec from
 // gaining privileges; Landlock then takes the file system rights; the
@@ -13,7 +14,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <cstdlib> // defines __GLIBC__ with the GNU C library
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -57,22 +61,29 @@ void close_descriptors_not_in_use(std::initializer_list<int> in_use)
 
 } // namespace
 
-sandbox_entered enter_sandbox(const std::string& output_directory, const pinned_names& pinned,
-                              std::initializer_list<int> descriptors_in_use)
+// Every allocation from the heap, none mapped apart (a name of 128 KiB would
+// be): freeing one then never needs munmap, which the filter refuses
+// (allowed_system_calls_linux.def says why). Another C library is left as it
+// is: the filter is left out with it, and Landlock refuses no memory call.
+void allocate_from_heap_only()
 {
-    close_descriptors_not_in_use(descriptors_in_use);
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return {0, false};
-    }
-    const int landlock_version = restrict_file_system(output_directory);
-    return {landlock_version, filter_system_calls(pinned) == 0};
+#ifdef __GLIBC__
+    mallopt(M_MMAP_MAX, 0);
+#endif
 }
 
-bool prepare_for_confinement(std::FILE* output_stream, const pinned_names& pinned)
+confinement confine_run(const std::string& output_directory, const pinned_names& pinned,
+                        std::initializer_list<int> descriptors_in_use)
 {
-    static char buffer[BUFSIZ];
-    std::setvbuf(output_stream, buffer, _IOFBF, sizeof buffer);
+    confinement achieved{false, 0, false};
     // Where this is refused the filter still allows those two addresses
     // only, and the run goes on as on any system that confines it less.
-    return mprotect(pinned.memory, pinned.memory_size, PROT_READ) == 0;
+    achieved.names_read_only = mprotect(pinned.memory, pinned.memory_size, PROT_READ) == 0;
+    close_descriptors_not_in_use(descriptors_in_use);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return achieved;
+    }
+    achieved.landlock_version = restrict_file_system(output_directory);
+    achieved.system_calls_filtered = filter_system_calls(pinned) == 0;
+    return achieved;
 }

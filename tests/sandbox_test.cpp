@@ -1,7 +1,7 @@
 // The sandbox a run enters once its output's name is resolved, before it reads
-// an input (Landlock, on Linux). In a child process, through enter_sandbox:
-// every right a run keeps still works, and every right it gives up is refused.
-// Through the real binary: real runs, with inputs and outputs named in every
+// an input (Landlock, on Linux). In a child process, through confine_run
+// (seal_test.cpp): every right a run keeps still works, and every right it
+// gives up is refused. Through the real binary: real runs, with inputs and outputs named in every
 // way a shell or make names them, enter the sandbox and convert. What a run
 // does where the kernel refuses the sandbox is in sandbox_fallback_test.cpp.
 

@@ -426,17 +426,15 @@ protected:
         child_output = &output;
         std::FILE* first = open_hex_file(path("out/prog.hex").c_str());
         std::FILE* second = open_hex_file(path("in/data-link.hex").c_str());
-        sandbox_entered entered{0, false};
-        bool sealed = false;
+        confinement achieved{false, 0, false};
         if (sandboxed) {
-            sealed = prepare_for_confinement(output.stream, output.pinned);
             if (kernel == setting::landlock_refused) {
                 fail_system_call(SYS_landlock_create_ruleset, ENOSYS);
             } else if (kernel == setting::filter_refused) {
                 fail_system_call(SYS_prctl, EINVAL, PR_SET_SECCOMP);
             }
-            entered = enter_sandbox(directory_of(output.final_name), output.pinned,
-                                    {fileno(first), fileno(second), fileno(output.stream), report_descriptor});
+            achieved = confine_run(directory_of(output.final_name), output.pinned,
+                                  {fileno(first), fileno(second), fileno(output.stream), report_descriptor});
         }
         const int attempt = c.attempt();
         static memory_image image;
@@ -449,8 +447,8 @@ protected:
         // Formatted without allocating: the filter may refuse the heap more memory.
         char report[64];
         const int length = std::snprintf(report, sizeof report, "%d %d %d %d %d\n", attempt, conversion,
-                                         entered.landlock_version, entered.system_calls_filtered ? 1 : 0,
-                                         sealed ? 1 : 0);
+                                         achieved.landlock_version, achieved.system_calls_filtered ? 1 : 0,
+                                         achieved.names_read_only ? 1 : 0);
         return write(report_descriptor, report, static_cast<std::size_t>(length)) == length ? 0 : 1;
     }
 
