@@ -32,8 +32,11 @@ if(DEFINED orvane_component_${orvane_generator} AND NOT CPACK_SYSTEM_NAME MATCHE
 endif()
 
 # The tarball is named after the system and the processor it runs on:
-# orvane-1.0-linux-x86_64.tar.gz, orvane-1.0-linux-aarch64.tar.gz.
+# orvane-1.0-linux-x86_64.tar.gz, orvane-1.0-linux-aarch64.tar.gz. Its top is
+# a prefix, bin/ and share/ with no directory above them, so that unpacking it
+# into a prefix installs it (cmake/cpack_post_build.cmake packs it).
 if(CPACK_GENERATOR STREQUAL "TGZ")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   string(TOLOWER "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}-${CPACK_ORVANE_SYSTEM_PROCESSOR}"
          CPACK_PACKAGE_FILE_NAME)
 endif()

@@ -5,7 +5,8 @@
 #
 #   .deb     CPack adds the sizes the file system gives its directories to
 #            Installed-Size; the field is computed again by Debian's rule.
-#   .tar.gz  CPack takes the files in the order the file system lists them,
+#   .tar.gz  CPack takes the files in the order the file system lists them
+#            (and would put a directory above the tarball's prefix),
 #   .zip     and the zip holds the packager's user and group ids: both are
 #            packed again in name order, owned by no one, with the time of
 #            SOURCE_DATE_EPOCH (cmake/cpack_config.cmake).
@@ -67,16 +68,19 @@ function(orvane_set_installed_size package)
   file(REMOVE_RECURSE "${tree}")
 endfunction()
 
-# The tarball again from the staged files (CPACK_TEMPORARY_DIRECTORY, the
-# tarball's top directory), in name order, owned by root, files 644 and
-# programs and directories 755 whatever the umask, every time SOURCE_DATE_EPOCH.
+# The tarball again from the staged files (CPACK_TEMPORARY_DIRECTORY), in name
+# order, owned by root, files 644 and programs and directories 755 whatever the
+# umask, every time SOURCE_DATE_EPOCH. The tarball is a prefix: its entries,
+# bin/ and share/, stand at its top, with no entry for the top itself, which
+# would give the directory it is unpacked into the tarball's mode and time.
 function(orvane_repack_tarball package)
   orvane_find_tool(ORVANE_TAR tar tar)
   orvane_find_tool(ORVANE_GZIP gzip gzip)
-  cmake_path(GET CPACK_TEMPORARY_DIRECTORY PARENT_PATH parent)
-  cmake_path(GET CPACK_TEMPORARY_DIRECTORY FILENAME top)
+  file(GLOB entries RELATIVE "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}/*")
+  list(SORT entries)
   execute_process(COMMAND ${ORVANE_TAR} --create --file=- --format=gnu --sort=name --owner=0 --group=0
-                          --numeric-owner --mode=go-w,a+rX --mtime=@$ENV{SOURCE_DATE_EPOCH} -C "${parent}" "${top}"
+                          --numeric-owner --mode=go-w,a+rX --mtime=@$ENV{SOURCE_DATE_EPOCH}
+                          -C "${CPACK_TEMPORARY_DIRECTORY}" ${entries}
                   COMMAND ${ORVANE_GZIP} -9n
                   OUTPUT_FILE "${package}" RESULTS_VARIABLE statuses)
   if(NOT statuses STREQUAL "0;0")

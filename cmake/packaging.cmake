@@ -11,7 +11,9 @@
 #            and the examples in share/doc/orvane/examples
 #   rpm      share/licenses/orvane/LICENSE, and the examples in
 #            share/doc/orvane/examples
-#   tarball  LICENSE, README and the examples at its top
+#   tarball  share/doc/orvane/LICENSE and README, and the examples in
+#            share/doc/orvane/examples: the tarball is laid out as a prefix,
+#            so that unpacking it into one installs it
 # cmake/cpack_config.cmake gives each cpack generator its component, and
 # cmake/cpack_post_build.cmake makes the packages the same bytes wherever they
 # are built.
@@ -93,11 +95,13 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${orvane_license_dir} COMPONENT rpm EXCLUDE_FROM_ALL)
   orvane_install_examples(${orvane_examples_dir} "COMPONENT;rpm;EXCLUDE_FROM_ALL")
 
-  # The tarball for any Linux: the licence and a short readme beside bin/ and share/.
+  # The tarball for any Linux, a prefix of its own: the licence, a short
+  # readme and the examples in its documentation directory, beside the
+  # program, the manual and the completion.
   configure_file(${orvane_packaging}/linux-readme.txt README @ONLY)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/README DESTINATION .
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/README DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT tarball EXCLUDE_FROM_ALL)
-  orvane_install_examples(examples "COMPONENT;tarball;EXCLUDE_FROM_ALL")
+  orvane_install_examples(${orvane_examples_dir} "COMPONENT;tarball;EXCLUDE_FROM_ALL")
 endif()
 
 # The end of every installation: the record is written (cmake/install_record.cmake).
