@@ -2,7 +2,15 @@
 # man page, with the project's stylesheet placed inside it so that the page
 # reads well wherever it is copied.
 #   cmake -D mandoc=PROGRAM -D manual=PAGE -D stylesheet=CSS -D html=OUTPUT -P html_manual.cmake
-execute_process(COMMAND ${mandoc} -T html ${manual} OUTPUT_VARIABLE page RESULT_VARIABLE status)
+# The page is rendered with its number register windows set to 1, so that it
+# gives the exit status and the places of Windows. mandoc takes no register
+# on its command line: the request that sets it goes before the page, in a
+# copy beside the output.
+file(READ ${manual} text)
+set(windows_manual ${html}.1)
+file(WRITE ${windows_manual} ".nr windows 1\n${text}")
+execute_process(COMMAND ${mandoc} -T html ${windows_manual} OUTPUT_VARIABLE page RESULT_VARIABLE status)
+file(REMOVE ${windows_manual})
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "mandoc could not render ${manual}")
 endif()
