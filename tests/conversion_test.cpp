@@ -2,6 +2,7 @@
 // a run leaves, through the real binary.
 
 #include "support/platform.h"
+#include "support/reference_text.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 

@@ -12,6 +12,7 @@
 // ORVANE_DIFFERENTIAL_SEED=<number> repeats a run; the seed is printed with
 // every failure.
 
+#include "support/reference_text.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 

@@ -5,10 +5,13 @@
 // no temporary. A run that succeeds must change nothing but the output. Every
 // row runs twice: with no output yet, and with an earlier one in place.
 
+#include "support/good_inputs.h"
 #include "support/platform.h"
+#include "support/reference_text.h"
 #include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +30,6 @@ const std::string earlier_output = "an earlier output, which a failed run must k
 const std::string end_record = ":00000001FF\n";
 const std::string record_41_at_0 = ":0100000041BE\n";
 const std::string record_42_at_1 = ":0100010042BC\n";
-
-std::vector<std::string> names_of(const std::map<std::string, std::string>& files)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : files) {
-        names.push_back(entry.first);
-    }
-    return names;
-}
 
 // Long names and inputs would make a failure message megabytes long.
 std::string shortened(const std::string& text)
@@ -78,7 +72,6 @@ std::string converting(const std::string& first, const std::string& second, cons
 const std::string prog_to_mif = converting("prog.hex", "data.hex", "prog.mif");
 const std::string done = "   Done!\n";
 const std::string load_data_failed = "\nERROR: Could not load file 'data.hex'.";
-const std::string good_prog = record_41_at_0 + end_record;
 
 std::string name_of_length(std::size_t length, const std::string& extension)
 {

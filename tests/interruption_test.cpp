@@ -2,6 +2,8 @@
 // input is a named pipe that the test holds open, so a run stops inside its
 // work, with its temporary beside the output, for as long as the test wants.
 
+#include "support/good_inputs.h"
+#include "support/reference_text.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -21,7 +23,6 @@
 namespace {
 
 const std::string earlier_output = "an earlier output, which an interrupted run must keep\n";
-const std::string good_prog = ":0100000041BE\n:00000001FF\n";
 
 // Opens the writing end of a named pipe once a run has opened it for
 // reading; gives up after ten seconds, so a run that never reads it fails the

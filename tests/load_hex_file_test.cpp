@@ -1,4 +1,5 @@
 #include "hex/load_hex_file.h"
+#include "support/reference_text.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "hex/load_hex_file.h"
 #include "support/line_model.h"
+#include "support/reference_text.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 

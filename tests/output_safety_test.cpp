@@ -3,6 +3,7 @@
 // of any length are used whole.
 
 #include "support/platform.h"
+#include "support/reference_text.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 

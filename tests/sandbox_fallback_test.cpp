@@ -6,7 +6,11 @@
 // left open are closed before the run confines itself.
 
 #include "sandbox/sanitizer_build.h"
+#include "support/converted.h"
 #include "support/fail_system_call.h"
+#include "support/good_inputs.h"
+#include "support/landlock_version.h"
+#include "support/reference_text.h"
 #include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -38,26 +42,6 @@
 
 namespace {
 
-const std::string good_prog = ":0100000041BE\n:00000001FF\n";
-const std::string good_data = ":0100010042BC\n:00000001FF\n";
-
-std::string mif_of_both_inputs()
-{
-    memory_image image{};
-    image[0] = 0x41;
-    image[1] = 0x42;
-    return expected_mif(image);
-}
-
-// The version of Landlock the kernel offers this process, 0 for none.
-long landlock_version()
-{
-    const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    return version > 0 ? version : 0;
-}
-
-const char* const no_landlock = "the kernel offers this process no Landlock (older than 5.13, switched off, or an "
-                                "emulator that does not pass it on): there is no sandbox to test";
 const char* const emulated = "the program runs under an emulator, which would be traced or filtered in its place";
 
 // The text after " = " on the first line of an strace log that starts with
@@ -180,9 +164,7 @@ void SandboxFallback::run_refusal_table()
         const run_options options =
             options_for_caller([&c] { fail_system_call(c.system_call, c.error, c.first_argument); });
         const program_result result = run_orvane({"prog.hex", "../elsewhere/data.hex"}, options);
-        EXPECT_EQ(result.output, "Converting 'prog.hex'+'../elsewhere/data.hex' to 'prog.mif'...   Done!\n");
-        EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(read_file(path("in/prog.mif")) == mif_of_both_inputs()) << "prog.mif is not the MIF";
+        EXPECT_TRUE(converted(result, "prog.hex", "../elsewhere/data.hex", path("in/prog.mif"), mif_of_good_inputs()));
     }
 }
 
@@ -214,9 +196,7 @@ void SandboxFallback::check_confinement()
     const std::string trace = path("trace/confinement-" + std::to_string(caller)); // each caller's own
     options.wrapper = {program_on_path("strace"), "-qq", "-o", trace, "-e", "trace=prctl,landlock_restrict_self"};
     const program_result result = run_orvane({"prog.hex", "../elsewhere/data.hex"}, options);
-    EXPECT_EQ(result.output, "Converting 'prog.hex'+'../elsewhere/data.hex' to 'prog.mif'...   Done!\n");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(read_file(path("in/prog.mif")) == mif_of_both_inputs()) << "prog.mif is not the MIF";
+    EXPECT_TRUE(converted(result, "prog.hex", "../elsewhere/data.hex", path("in/prog.mif"), mif_of_good_inputs()));
 
     const std::string log = read_file(trace);
     EXPECT_EQ(result_of(log, "prctl(PR_SET_NO_NEW_PRIVS,"), "0") << log;
@@ -258,9 +238,7 @@ TEST_F(SandboxFallback, WithoutNoNewPrivsARunNeitherRestrictsNorFiltersItself)
     options.wrapper = {program_on_path("strace"), "-qq", "-o", trace, "-e",
                        "trace=prctl,landlock_create_ruleset,landlock_restrict_self,mprotect"};
     const program_result result = run_orvane({"prog.hex", "../elsewhere/data.hex"}, options);
-    EXPECT_EQ(result.output, "Converting 'prog.hex'+'../elsewhere/data.hex' to 'prog.mif'...   Done!\n");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(read_file(path("in/prog.mif")) == mif_of_both_inputs()) << "prog.mif is not the MIF";
+    EXPECT_TRUE(converted(result, "prog.hex", "../elsewhere/data.hex", path("in/prog.mif"), mif_of_good_inputs()));
 
     const std::string log = read_file(trace);
     EXPECT_EQ(result_of(log, "prctl(PR_SET_NO_NEW_PRIVS,"), "-1 EPERM (Operation not permitted)") << log;
@@ -400,9 +378,7 @@ TEST_F(SandboxFallback, OlderKernelsHandleTheRightsTheirVersionKnows)
         EXPECT_EQ(request.network_rights, c.network_rights);
         EXPECT_EQ(request.scopes, c.scopes);
         EXPECT_EQ(request.restricted, c.version <= kernel_version ? "0" : "not tried");
-        EXPECT_EQ(result.output, "Converting 'prog.hex'+'../elsewhere/data.hex' to 'prog.mif'...   Done!\n");
-        EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(read_file(path("in/prog.mif")) == mif_of_both_inputs()) << "prog.mif is not the MIF";
+        EXPECT_TRUE(converted(result, "prog.hex", "../elsewhere/data.hex", path("in/prog.mif"), mif_of_good_inputs()));
     }
 #else
     GTEST_SKIP() << "the test answers a system call in place of the kernel through the registers of x86-64";
@@ -497,9 +473,7 @@ TEST_F(SandboxFallback, InheritedDescriptorsAreClosedBeforeConfinement)
             }
             const program_result result = run_orvane({"prog.hex", second_input}, options);
 
-            EXPECT_EQ(result.output, std::string("Converting 'prog.hex'+'") + second_input + "' to 'prog.mif'...   Done!\n");
-            EXPECT_EQ(result.status, 0);
-            EXPECT_TRUE(read_file(path("in/prog.mif")) == mif_of_both_inputs()) << "prog.mif is not the MIF";
+            EXPECT_TRUE(converted(result, "prog.hex", second_input, path("in/prog.mif"), mif_of_good_inputs()));
             const std::string calls = read_file(trace);
             EXPECT_EQ(result_of(calls, "landlock_restrict_self("), "0") << calls;
             EXPECT_EQ(result_of(calls, "close_range("), with_close_range ? "0" : "-1 ENOSYS (Function not implemented) (INJECTED)");

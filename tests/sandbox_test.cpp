@@ -7,7 +7,11 @@
 
 #include "sandbox/sandbox.h"
 #include "sandbox/sanitizer_build.h"
+#include "support/converted.h"
+#include "support/good_inputs.h"
+#include "support/landlock_version.h"
 #include "support/platform.h"
+#include "support/reference_text.h"
 #include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -33,19 +37,6 @@
 #include <vector>
 
 namespace {
-
-const std::string good_prog = ":0100000041BE\n:00000001FF\n";
-const std::string good_data = ":0100010042BC\n:00000001FF\n";
-
-// The version of Landlock the kernel offers this process, 0 for none.
-long landlock_version()
-{
-    const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    return version > 0 ? version : 0;
-}
-
-const char* const no_landlock = "the kernel offers this process no Landlock (older than 5.13, switched off, or an "
-                                "emulator that does not pass it on): there is no sandbox to test";
 
 class Sandbox : public ::testing::Test {
 protected:
@@ -165,12 +156,8 @@ TEST_F(Sandbox, RealRunsEnterItAndStillConvert)
         options.wrapper = {strace, "-f", "-qq", "-o", trace, "-e", "trace=landlock_restrict_self"};
         const program_result result = run_orvane({"prog.hex", c.second_input}, options);
 
-        EXPECT_EQ(result.output, "Converting 'prog.hex'+'" + c.second_input + "' to 'prog.mif'...   Done!\n");
-        EXPECT_EQ(result.status, 0);
-        memory_image image{};
-        image[0] = 0x41;
-        image[1] = c.second_gives_data ? 0x42 : 0;
-        EXPECT_TRUE(read_file(path(c.written)) == expected_mif(image)) << c.written << " is not the MIF";
+        EXPECT_TRUE(converted(result, "prog.hex", c.second_input, path(c.written),
+                              c.second_gives_data ? mif_of_good_inputs() : mif_of_good_prog()));
         EXPECT_EQ(restrictions(read_file(trace)), "1 call, 1 returned 0");
     }
 }
@@ -241,8 +228,7 @@ TEST_F(Sandbox, AtItsFirstReadARunHoldsOnlyItsOwnDescriptors)
                                          path("elsewhere/data.hex"), temporary};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(held, expected);
-    EXPECT_EQ(result.output, "Converting 'pipe.hex'+'../elsewhere/data.hex' to 'pipe.mif'...   Done!\n");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(converted(result, "pipe.hex", "../elsewhere/data.hex", path("in/pipe.mif"), mif_of_good_inputs()));
 }
 
 } // namespace

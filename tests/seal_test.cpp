@@ -21,9 +21,13 @@
 #include "sandbox/sandbox.h"
 #include "sandbox/sanitizer_build.h"
 #include "support/fail_system_call.h"
+#include "support/good_inputs.h"
+#include "support/landlock_version.h"
+#include "support/reference_text.h"
 #include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/snapshot.h"
 #include "support/users.h"
 
 #include <gtest/gtest.h>
@@ -54,19 +58,11 @@
 
 namespace {
 
-const std::string first_text = ":0100000041BE\n:00000001FF\n";
-const std::string second_text = ":0100010042BC\n:00000001FF\n";
 const std::string beside_text = "beside the first input\n";
 const std::string makefile_text = "all: prog.mif\n";
 const std::string earlier_output = "an earlier output\n";
 const std::string notes_text = "notes\n";
 const std::string chosen_bytes = "chosen by the parser\n";
-
-long landlock_version()
-{
-    const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    return version > 0 ? version : 0;
-}
 
 // Whether a run here installs its system-call filter: where the kernel can
 // filter calls at all, and not in builds with AddressSanitizer, whose runtime
@@ -308,21 +304,6 @@ pid_t start_other_process()
     return child;
 }
 
-// The names whose entries differ between two snapshots, or "" when none do.
-std::string changed_names(const std::map<std::string, std::string>& expected,
-                          const std::map<std::string, std::string>& actual)
-{
-    std::string changed;
-    for (const auto& [name, entry] : expected) {
-        const auto found = actual.find(name);
-        changed += found == actual.end() ? "missing " + name + "\n" : found->second != entry ? name + "\n" : "";
-    }
-    for (const auto& [name, entry] : actual) {
-        changed += expected.count(name) == 0 ? "new " + name + "\n" : "";
-    }
-    return changed;
-}
-
 class Seal : public ::testing::Test {
 protected:
     void SetUp() override
@@ -354,9 +335,9 @@ protected:
         }
         // The output lies beside the first input, as a run names it; the
         // second input is reached through a link beside a file of its own.
-        write_file(path("out/prog.hex"), first_text);
+        write_file(path("out/prog.hex"), good_prog);
         write_file(path("in/beside.txt"), beside_text);
-        write_file(path("elsewhere/data.hex"), second_text);
+        write_file(path("elsewhere/data.hex"), good_data);
         write_file(path("elsewhere/notes.txt"), notes_text);
         ASSERT_EQ(symlink("../elsewhere/data.hex", path("in/data-link.hex").c_str()), 0);
         write_file(path("out/Makefile"), makefile_text);
@@ -542,10 +523,7 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
          [] { return outcome(syscall(SYS_tgkill, other_process, other_process, SIGCONT) == 0); }, 6},
     };
 
-    memory_image image{};
-    image[0] = 0x41;
-    image[1] = 0x42;
-    const std::string mif = expected_mif(image);
+    const std::string mif = mif_of_good_inputs();
     // The output named bare is the case that needs the working directory as
     // the output's directory; by a path, the one that needs another.
     const struct {
@@ -615,7 +593,7 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
                 auto expected = before;
                 expected["out/prog.mif"] = c.output_prefix + mif;
                 if (refused_expected) {
-                    EXPECT_EQ(changed_names(expected, snapshot(tree)), "") << "the attempt changed the tree";
+                    EXPECT_EQ(snapshot_difference(expected, snapshot(tree)), "") << "the attempt changed the tree";
                 }
             }
         }

@@ -5,10 +5,13 @@
 // runs the real binary as root or as an unprivileged user, and compares every
 // file, directory and link in the tree afterwards.
 
+#include "support/good_inputs.h"
 #include "support/platform.h"
+#include "support/reference_text.h"
 #include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/snapshot.h"
 #include "support/users.h"
 
 #include <gtest/gtest.h>
@@ -77,31 +80,8 @@ const std::vector<shared_case> shared_cases = {
      {{"plain/prog.mif", owner::caller, nullptr, false, 0444}}, "plain/prog.mif", true},
 };
 
-const std::string first_input = ":0100000041BE\n:00000001FF\n";
 const std::string victim_text = "the caller's own file, which no planted name may change\n";
 const std::string planted_text = "a file its owner put here\n";
-
-std::string mif_of_first_input()
-{
-    memory_image image{};
-    image[0] = 0x41;
-    return expected_mif(image);
-}
-
-// The names that differ between two snapshots, or "" when they agree.
-std::string differences(const std::map<std::string, std::string>& expected,
-                        const std::map<std::string, std::string>& actual)
-{
-    std::string found;
-    for (const auto& [name, content] : expected) {
-        const auto entry = actual.find(name);
-        found += entry == actual.end() ? "gone: " + name + "\n" : entry->second != content ? "changed: " + name + "\n" : "";
-    }
-    for (const auto& entry : actual) {
-        found += expected.count(entry.first) == 0 ? "created: " + entry.first + "\n" : "";
-    }
-    return found;
-}
 
 const char* const no_links_on_windows =
     "the Windows build follows no symbolic links itself, and Windows has no sticky directories or file owners";
@@ -143,7 +123,7 @@ protected:
         make_directory("home", 0755, caller);
         make_file("home/victim.mif", victim_text, caller, 0644);
         make_file("home/data.hex", "", caller, 0644);
-        make_file(c.directory + "/prog.hex", first_input, caller, 0644);
+        make_file(c.directory + "/prog.hex", good_prog, caller, 0644);
         for (const tree_entry& entry : c.entries) {
             const uid_t uid = uid_of(entry.by);
             if (entry.link_to == nullptr) {
@@ -199,9 +179,9 @@ protected:
         } else {
             EXPECT_EQ(result.output, converting + "   Done!\n");
             EXPECT_EQ(result.status, 0);
-            expected_files[written] = mif_of_first_input();
+            expected_files[written] = mif_of_good_prog();
         }
-        EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
+        EXPECT_EQ(snapshot_difference(expected_files, snapshot(tree)), "");
     }
 
     std::string tree = make_scratch_directory();
@@ -302,7 +282,7 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
         ASSERT_EQ(mkdir(path("out").c_str(), 0700), 0);
         ASSERT_EQ(mkdir(path("home").c_str(), 0700), 0);
         write_file(path("home/victim.mif"), victim_text);
-        write_file(path("out/prog.hex"), first_input);
+        write_file(path("out/prog.hex"), good_prog);
         write_file(path("out/data.hex"), "");
         auto expected_files = snapshot(tree);
 
@@ -340,9 +320,9 @@ TEST_F(OutputSafetyInSharedDirectories, TemporaryIsAlwaysANewFile)
             expected_files.insert(entry);
         }
         if (c.done) {
-            expected_files["out/prog.mif"] = mif_of_first_input();
+            expected_files["out/prog.mif"] = mif_of_good_prog();
         }
-        EXPECT_EQ(differences(expected_files, snapshot(tree)), "");
+        EXPECT_EQ(snapshot_difference(expected_files, snapshot(tree)), "");
     }
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped;

@@ -15,6 +15,8 @@
 #include "output/pinned_names.h"
 #include "sandbox/sanitizer_build.h"
 #include "sandbox/system_call_filter_linux.h"
+#include "support/good_inputs.h"
+#include "support/reference_text.h"
 #include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -84,9 +86,6 @@ const std::set<std::string> untraced_calls = {
 #undef ORVANE_ALLOW_PINNED_RENAMEAT
 #undef ORVANE_ALLOW_PINNED_UNLINK
 #undef ORVANE_ALLOW_PINNED_UNLINKAT
-
-const std::string good_prog = ":0100000041BE\n:00000001FF\n";
-const std::string good_data = ":0100010042BC\n:00000001FF\n";
 
 bool starts_with(const std::string& text, const char* prefix)
 {

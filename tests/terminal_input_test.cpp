@@ -3,7 +3,9 @@
 // A run that read again would wait for a second Ctrl-D that a user has no
 // reason to type.
 
+#include "support/good_inputs.h"
 #include "support/platform.h"
+#include "support/reference_text.h"
 #include "support/requirements.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-const std::string good_prog = ":0100000041BE\n:00000001FF\n";
 const std::string typed_data = ":0100010042BC\n:00000001FF\n";
 
 bool write_all(int descriptor, const std::string& text)

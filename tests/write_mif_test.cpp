@@ -1,4 +1,5 @@
 #include "mif/write_mif.h"
+#include "support/reference_text.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
