@@ -9,7 +9,7 @@
 // decode_hex_bytes takes a whole record's fields at once and tells whether
 // they were all hex digits; nearly every record of every file is. A record
 // that is not takes the lenient values below, which give every character a
-// digit value (see hex_decode.cpp) and reject none: only the record checksum
+// digit value (hex_digit) and reject none: only the record checksum
 // can then tell that a field held something other than hex digits.
 
 int hex_digit(char c);

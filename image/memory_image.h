@@ -13,10 +13,8 @@ constexpr std::size_t image_size = 16384;
 constexpr std::uint32_t image_address_mask = image_size - 1;
 constexpr unsigned image_width_bits = 8;
 
-// Hexadecimal digits that write every address of the image (0000 to 3FFF) and
-// every value of a location (00 to FF).
+// Hexadecimal digits that write every address of the image (0000 to 3FFF).
 constexpr int image_address_digits = 4;
-constexpr int image_value_digits = image_width_bits / 4;
 
 using memory_image = std::array<std::uint8_t, image_size>;
 

@@ -23,10 +23,12 @@ constexpr char header_format[] = "DEPTH = %u;\n"
                                  "\n";
 constexpr std::size_t header_room = sizeof header_format + 40; // room for two numbers of 20 digits
 constexpr char trailer[] = "END\n";
+// Hexadecimal digits that write every value of a location (00 to FF).
+constexpr int value_digits = image_width_bits / 4;
 constexpr std::size_t bytes_per_line = 16;
 constexpr std::size_t line_count = image_size / bytes_per_line;
 // "AAAA:", " DD" for each location, ";\n"
-constexpr std::size_t line_length = image_address_digits + 1 + (1 + image_value_digits) * bytes_per_line + 2;
+constexpr std::size_t line_length = image_address_digits + 1 + (1 + value_digits) * bytes_per_line + 2;
 constexpr std::size_t text_room = header_room + line_count * line_length + sizeof trailer - 1;
 constexpr char hex_digits[] = "0123456789ABCDEF";
 
@@ -51,7 +53,7 @@ char* put_content_line(char* out, const memory_image& image, std::size_t first)
     *out++ = ':';
     for (std::size_t location = first; location < first + bytes_per_line; ++location) {
         *out++ = ' ';
-        out = put_hex(out, image[location], image_value_digits);
+        out = put_hex(out, image[location], value_digits);
     }
     *out++ = ';';
     *out++ = '\n';

@@ -1,6 +1,7 @@
 #ifndef ORVANE_OUTPUT_FILE_SYSTEM_H
 #define ORVANE_OUTPUT_FILE_SYSTEM_H
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -59,6 +60,23 @@ long longest_file_name(const std::string& directory);
 // Windows, where 程序.mif is 6 long and an emoji counts 2.
 std::size_t file_name_length(const std::string& name);
 
+// This process's number, which no other process running now has.
+long process_number();
+
+// Creates name as a new, empty file and opens it for writing, with 0666 less
+// the umask as its permission bits. Whatever already stands at name, a file or
+// a link, is neither opened nor followed. Returns the descriptor, or -1 with
+// errno EEXIST where something stands at name and another errno on any other
+// failure.
+int create_new_file(const std::string& name);
+
+// A text stream that writes to descriptor and closes it when it is closed, or
+// null on failure, which leaves descriptor open.
+std::FILE* open_text_stream(int descriptor);
+
+// Closes descriptor, which nothing may use after.
+void close_file(int descriptor);
+
 // Gives the file open as descriptor the permission bits of model, so that a
 // replaced output keeps the access it had. Set-user-ID, set-group-ID and
 // sticky bits are not carried over: the new file holds text.
@@ -66,8 +84,8 @@ void keep_permissions(int descriptor, const struct stat& model);
 
 // Puts the file from in the place of to, replacing a file that is there.
 // Returns -1 on failure. Both names are used at the addresses given, which
-// on Linux must be the pinned ones (output/pinned_names.h): a confined run may
-// rename no others.
+// on Linux must be the pinned ones (pin_names): a confined run may rename no
+// others.
 int replace_file(const char* from, const char* to);
 
 // Removes the file name, at the address given, as replace_file uses it.

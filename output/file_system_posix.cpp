@@ -106,6 +106,28 @@ int find_output_to_replace(const std::string& name, struct stat& status)
     return 1;
 }
 
+long process_number()
+{
+    return static_cast<long>(getpid());
+}
+
+// O_EXCL makes open fail with EEXIST where any name stands, a link to a file
+// that does not exist among them.
+int create_new_file(const std::string& name)
+{
+    return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+}
+
+std::FILE* open_text_stream(int descriptor)
+{
+    return fdopen(descriptor, "w");
+}
+
+void close_file(int descriptor)
+{
+    close(descriptor);
+}
+
 // Only the access bits are kept. Set-ID bits on the earlier file may have
 // been chosen by someone else, and on the caller's new file they would lend
 // it the caller's privileges; the MIF is text, not a program, and needs none.

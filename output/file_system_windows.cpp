@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -52,6 +54,27 @@ std::size_t file_name_length(const std::string& name)
     }
     const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
     return name.empty() || units > 0 ? static_cast<std::size_t>(units) : name.size();
+}
+
+long process_number()
+{
+    return static_cast<long>(getpid());
+}
+
+// The descriptor is opened in text mode, the default, as the stream on it is.
+int create_new_file(const std::string& name)
+{
+    return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+}
+
+std::FILE* open_text_stream(int descriptor)
+{
+    return fdopen(descriptor, "w");
+}
+
+void close_file(int descriptor)
+{
+    close(descriptor);
 }
 
 // A read-only output is refused before anything is written, and there are no

@@ -7,9 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,11 +40,10 @@ bool name_fits_file_system(const std::string& name)
 }
 
 // An existing output keeps its permission bits, as it would if it were
-// rewritten in place; a new one gets 0666 less the umask from open().
-// The temporary is always a new file (O_EXCL): a name that exists, whatever
-// it is, is never opened, so a file or link that another user put at one of
-// these predictable names is neither written nor followed; the next name is
-// tried instead.
+// rewritten in place; a new one gets those of any new file. The temporary is
+// always a new file: a name that exists, whatever it is, is never opened, so
+// a file or link that another user put at one of these predictable names is
+// neither written nor followed; the next name is tried instead.
 int open_temporary(const std::string& final_name, std::string& temporary_name, pinned_names& pinned)
 {
     struct stat status {};
@@ -54,13 +51,13 @@ int open_temporary(const std::string& final_name, std::string& temporary_name, p
     if (found < 0 || (found == 0 && !name_fits_file_system(final_name))) {
         return -1;
     }
-    const std::string prefix = directory_of(final_name) + ".orvane-" + std::to_string(getpid()) + "-";
+    const std::string prefix = directory_of(final_name) + ".orvane-" + std::to_string(process_number()) + "-";
     for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
         temporary_name = prefix + std::to_string(attempt) + ".tmp";
-        const int descriptor = open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        const int descriptor = create_new_file(temporary_name);
         if (descriptor >= 0 && pin_names(temporary_name, final_name, pinned) < 0) {
-            unlink(temporary_name.c_str());
-            close(descriptor);
+            remove_file(temporary_name.c_str());
+            close_file(descriptor);
             return -1;
         }
         if (descriptor >= 0) {
@@ -115,9 +112,9 @@ int create_output_file(output_file& file)
     catch_termination_signals(remove_temporary_and_die); // an interrupted run leaves no temporary
     const int descriptor = open_temporary(file.final_name, file.temporary_name, file.pinned);
     if (descriptor >= 0) {
-        file.stream = fdopen(descriptor, "w");
+        file.stream = open_text_stream(descriptor);
         if (file.stream == nullptr) {
-            close(descriptor);
+            close_file(descriptor);
             remove_temporary(file);
         } else {
             give_buffer(file.stream);

@@ -6,13 +6,12 @@
 
 // The two names a confined run still acts on: its temporary, which it renames
 // over the output or removes, and the output's final name. They are copied
-// once into memory of their own, in the program's static data, which the run
-// makes read-only before it installs its system-call filter; the filter then
-// allows rename and unlink only with these very addresses. A fault in reading
-// an input can neither point those calls at other names nor change what lies
-// at these addresses: the calls that could (mprotect, mmap, munmap, mremap,
-// madvise, shmat, process_vm_writev, opening /proc/self/mem) are refused, and
-// the heap (brk) grows above static data, never onto it.
+// once into memory of their own, in the program's static data, which
+// confine_run makes read-only before it installs its system-call filter; the
+// filter then allows rename and unlink only with these very addresses, and
+// keeps them read-only (filter_system_calls). A fault in reading an input can
+// then neither point those calls at other names nor change what lies at these
+// addresses.
 struct pinned_names {
     const char* temporary;
     const char* final_name;

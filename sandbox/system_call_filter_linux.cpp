@@ -2,11 +2,8 @@
 // runs at every system call the process makes from now on. It looks at the
 // call's architecture and number, and for some calls at their arguments, in
 // struct seccomp_data, and answers ALLOW or ERRNO(EPERM). The calls it
-// allows, one line each, and how they were found, are in
-// allowed_system_calls_linux.def. A refused call fails with EPERM rather than
-// ending the process, so a call that no trace showed (another kernel) becomes
-// an error the run reports, and the temporary is removed as after any failed
-// call.
+// allows, one line each, how they were found, and why the rest are refused,
+// are in allowed_system_calls_linux.def.
 
 #include "sandbox/system_call_filter_linux.h"
 
