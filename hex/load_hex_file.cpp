@@ -89,7 +89,8 @@ const std::uint8_t* data_of(const record_fields& fields)
 
 struct load_state {
     memory_image& image;
-    std::uint32_t upper; // from the last 02 or 04 record of this file
+    std::uint32_t upper;  // from the last 02 or 04 record of this file
+    load_report* report;  // null on the command line
 };
 
 // The characters a record of this count spans, from its ':' to its
@@ -176,10 +177,14 @@ void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
 
 void store_data(load_state& state, const record_fields& fields)
 {
-    const std::uint32_t first = (state.upper + address_of(fields)) & image_address_mask;
+    const std::uint32_t unreduced_first = state.upper + address_of(fields);
+    const std::uint32_t first = unreduced_first & image_address_mask;
     const std::size_t count = count_of(fields);
     const std::size_t stored = first + count <= image_size ? count : image_size - first;
     copy_bytes(state.image.data() + first, data_of(fields), stored);
+    if (state.report != nullptr) {
+        note_stored_bytes(*state.report, unreduced_first, first, stored);
+    }
 }
 
 void set_upper_address(load_state& state, const record_fields& fields)
@@ -229,9 +234,9 @@ record_outcome handle_piece(load_state& state, const char* text, std::size_t lim
     return outcome == record_ok ? apply_record(state, fields) : outcome;
 }
 
-int load_stream(piece_reader& reader, const char* name, memory_image& image)
+int load_stream(piece_reader& reader, const char* name, memory_image& image, load_report* report)
 {
-    load_state state{image, 0};
+    load_state state{image, 0, report};
     long long line = 0;
     for (;;) {
         const char* text = nullptr;
@@ -276,15 +281,18 @@ std::FILE* open_hex_file(const char* name)
     return stream;
 }
 
-int load_hex_file(std::FILE* stream, const char* name, memory_image& image)
+int load_hex_file(std::FILE* stream, const char* name, memory_image& image, load_report* report)
 {
+    if (report != nullptr) {
+        clear_load_report(*report);
+    }
     if (stream == nullptr) {
         print_cannot_open(name);
         return -1;
     }
     static piece_reader reader; // 64 KiB: kept off the stack
     start_piece_reader(reader, stream);
-    const int status = load_stream(reader, name, image);
+    const int status = load_stream(reader, name, image, report);
     std::fclose(stream);
     return status;
 }
