@@ -3,8 +3,10 @@
 # under /usr/<triplet>, and qemu-user (package qemu-user-static) to run what
 # is built: CMake puts the emulator in front of the test programs, and the
 # tests put it in front of the program they start (ORVANE_TEST_LAUNCHER).
-# The program is linked statically, as the native plain build is, so the
-# emulator needs no library tree of the target.
+# The program is linked statically, as the native plain build is (as a static
+# PIE where the target's C library can: cmake/hardening.cmake), and so are
+# the test programs (tests/CMakeLists.txt), so the emulator needs no library
+# tree of the target.
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${cross_triplet}-gcc)
@@ -17,5 +19,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_target}-static)
-# The test programs themselves are linked statically too.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

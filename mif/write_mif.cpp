@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -37,6 +36,18 @@ char* put_header(char* out)
     const int length = std::snprintf(out, header_room, header_format, static_cast<unsigned>(image_size),
                                      image_width_bits);
     return out + length;
+}
+
+// A plain loop, not memcpy: with _FORTIFY_SOURCE=3 a memcpy into the text
+// makes the compiler carry the room left in the buffer through every store of
+// the content lines, to check the copy against it, which doubled the
+// instructions of a whole run. Every store here is within text_room anyway.
+char* put_text(char* out, const char* text)
+{
+    while (*text != '\0') {
+        *out++ = *text++;
+    }
+    return out;
 }
 
 char* put_hex(char* out, unsigned value, int digits)
@@ -70,8 +81,7 @@ int write_mif(std::FILE* stream, const memory_image& image)
     for (std::size_t first = 0; first < image_size; first += bytes_per_line) {
         out = put_content_line(out, image, first);
     }
-    std::memcpy(out, trailer, sizeof trailer - 1);
-    out += sizeof trailer - 1;
+    out = put_text(out, trailer);
     const auto length = static_cast<std::size_t>(out - text);
     return std::fwrite(text, 1, length, stream) == length ? 0 : -1;
 }
