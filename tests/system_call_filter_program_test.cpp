@@ -3,8 +3,9 @@
 // build's own layout, byte order and pointer size). It shows, on every
 // machine the tests are built for, what the kernel would answer, also under
 // an emulator, which installs no filter: the pinned rename and unlink are
-// allowed, any other address in any of their arguments is refused, every
-// call on this machine's list is allowed and every call off it refused.
+// allowed, any other address in any of their arguments is refused, even one
+// that holds another constant the filter compares with, every call on this
+// machine's list is allowed and every call off it refused.
 
 #include "output/pinned_names.h"
 #include "sandbox/system_call_filter_linux.h"
@@ -202,6 +203,65 @@ TEST_F(SystemCallFilterProgram, AllowsThePinnedRenameAndUnlinkOnly)
     EXPECT_EQ(answer(call(SYS_unlinkat, {3, temporary, 0})), refuse);
     EXPECT_EQ(answer(call(SYS_unlinkat, {working_directory, temporary, AT_REMOVEDIR})), refuse);
 #endif
+}
+
+// Each check compares one 32-bit half of an argument with one constant, and
+// a check that fails must go to the refusal, never on to a later comparison:
+// one that did would let an argument through whose half holds the constant a
+// later check expects. The bit flips above never build such a value, so every
+// checked argument of every call the run makes is tried here with its low
+// half set to each other constant the filter compares with, its high half
+// right and wrong.
+TEST_F(SystemCallFilterProgram, RefusesACheckedArgumentThatHoldsAnotherOfItsConstants)
+{
+    const std::uint64_t temporary = address(pinned.temporary);
+    const std::uint64_t final_name = address(pinned.final_name);
+    std::set<std::uint32_t> constants = {static_cast<std::uint32_t>(temporary),
+                                         static_cast<std::uint32_t>(temporary >> 32U),
+                                         static_cast<std::uint32_t>(final_name),
+                                         static_cast<std::uint32_t>(final_name >> 32U),
+                                         static_cast<std::uint32_t>(own_process)};
+#if !defined(SYS_rename) || !defined(SYS_unlink)
+    constants.insert({static_cast<std::uint32_t>(working_directory), 0});
+#endif
+    const struct {
+        const char* what;
+        seccomp_data data;
+        std::vector<std::size_t> checked;
+    } calls[] = {
+#ifdef SYS_rename
+        {"rename", rename_call(temporary, final_name), {0, 1}},
+#else
+        {"renameat", rename_call(temporary, final_name), {0, 1, 2, 3}},
+#endif
+#ifdef SYS_unlink
+        {"unlink", unlink_call(temporary), {0}},
+#else
+        {"unlinkat", unlink_call(temporary), {0, 1, 2}},
+#endif
+        {"tgkill", call(SYS_tgkill, {static_cast<std::uint64_t>(own_process), static_cast<std::uint64_t>(own_process),
+                                     15}),
+         {0}},
+    };
+    for (const auto& c : calls) {
+        ASSERT_EQ(answer(c.data), allow) << c.what << " as the run makes it";
+        for (const std::size_t argument : c.checked) {
+            const std::uint64_t right = c.data.args[argument];
+            const auto right_low = static_cast<std::uint32_t>(right);
+            const std::uint64_t right_high = right >> 32U;
+            for (const std::uint32_t constant : constants) {
+                if (constant == right_low) {
+                    continue;
+                }
+                for (const std::uint64_t high : {right_high, right_high ^ 1U}) {
+                    seccomp_data data = c.data;
+                    data.args[argument] = (high << 32U) | constant;
+                    EXPECT_EQ(answer(data), refuse) << c.what << ", argument " << argument << " = 0x" << std::hex
+                                                    << data.args[argument];
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SystemCallFilterProgram, AllowsTheListAndRefusesEveryOtherCall)
