@@ -5,6 +5,7 @@
 
 #include "hex/load_hex_file.h"
 #include "hex/load_report.h"
+#include "support/reference_text.h"
 #include "support/scratch.h"
 #include "web/folding_line.h"
 #include "web/location_sources.h"
