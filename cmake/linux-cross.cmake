@@ -18,4 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_target}-static)
+# In the cache, where the checks read it (emulator in packaging/steps).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_target}-static CACHE STRING "What runs this build's programs here")

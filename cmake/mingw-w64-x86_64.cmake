@@ -20,3 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Wine (Debian packages wine and wine64) runs what is built, as qemu-user does
+# for the Linux cross builds (cmake/linux-cross.cmake): CMake puts it in front
+# of the test programs.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine CACHE STRING "What runs this build's programs here")

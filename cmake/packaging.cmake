@@ -29,24 +29,35 @@ set(orvane_completion_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 set(orvane_lintian_dir ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 set(orvane_license_dir ${CMAKE_INSTALL_DATADIR}/licenses/${PROJECT_NAME})
 set(orvane_examples_dir ${CMAKE_INSTALL_DOCDIR}/examples)
+file(STRINGS ${orvane_packaging}/examples orvane_examples REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${orvane_packaging}/examples)
 set(orvane_install_directories
     . ${orvane_bin_dir} ${orvane_man_dir} ${orvane_completion_dir} ${CMAKE_INSTALL_DOCDIR} ${orvane_lintian_dir}
-    ${orvane_license_dir} ${orvane_examples_dir}/make ${orvane_examples_dir}/cmake examples/make examples/cmake)
+    ${orvane_license_dir} ${orvane_examples_dir} examples)
+foreach(example IN LISTS orvane_examples)
+  cmake_path(GET example PARENT_PATH folder)
+  if(folder)
+    list(APPEND orvane_install_directories ${orvane_examples_dir}/${folder} examples/${folder})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES orvane_install_directories)
 set(orvane_install_record ${CMAKE_BINARY_DIR}/orvane_install_record.txt)
 install(CODE "set(orvane_install_record \"${orvane_install_record}\")
 set(orvane_install_directories \"${orvane_install_directories}\")
 set(orvane_install_phase begin)" ALL_COMPONENTS)
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_record.cmake ALL_COMPONENTS)
 
-# The examples a user starts from: the two HEX files of the README's first run
-# and the build rules to copy beside their own files. examples/ may also hold
-# the MIF of that first run, which is left out.
-# orvane_install_examples(DESTINATION COMPONENT): installs them in DESTINATION.
+# The examples a user starts from, as packaging/examples lists them.
+# orvane_install_examples(DESTINATION COMPONENT): installs them in DESTINATION,
+# each in its folder under it.
 function(orvane_install_examples destination component)
-  set(examples ${PROJECT_SOURCE_DIR}/examples)
-  install(FILES ${examples}/prog.hex ${examples}/data.hex DESTINATION ${destination} ${component})
-  install(FILES ${examples}/make/Makefile DESTINATION ${destination}/make ${component})
-  install(FILES ${examples}/cmake/CMakeLists.txt DESTINATION ${destination}/cmake ${component})
+  foreach(example IN LISTS orvane_examples)
+    cmake_path(GET example PARENT_PATH folder)
+    if(folder)
+      set(folder /${folder})
+    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/examples/${example} DESTINATION ${destination}${folder} ${component})
+  endforeach()
 endfunction()
 
 if(WIN32)
