@@ -13,7 +13,7 @@ const element = (id) => document.getElementById(id);
 const worker_url = URL.createObjectURL(new Blob([element('worker-source').textContent],
                                                 { type: 'text/javascript' }));
 
-let running = null; // { worker, finish } while a conversion runs
+let running = null; // { worker, reader } while a conversion runs
 let download_url = null;
 
 function start_worker(on_message, on_error) {
@@ -133,6 +133,9 @@ function set_running(is_running) {
 function finish_run() {
   if (running !== null) {
     running.worker.terminate();
+    if (running.reader !== null) {
+      running.reader.terminate();
+    }
     running = null;
   }
   set_running(false);
@@ -178,7 +181,7 @@ function run(files, read_by_page) {
     }
   };
   const worker = start_worker(handle, fail);
-  running = { worker };
+  running = { worker, reader: null };
   set_running(true);
   element('progress-area').hidden = total < progress_shown_from;
   show_progress(0, total);
@@ -189,7 +192,13 @@ function run(files, read_by_page) {
       }
     }, (error) => fail('this browser would not read the files (' + error.name + ')'));
   } else {
-    worker.postMessage({ type: 'convert', inputs: files.map((file) => ({ name: file.name, file })) });
+    // The reader reads the files beside the conversion and hands it the
+    // slices through a channel of their own (worker.js).
+    const channel = new MessageChannel();
+    running.reader = start_worker(() => {}, fail);
+    running.reader.postMessage({ type: 'read', files, port: channel.port2 }, [channel.port2]);
+    worker.postMessage({ type: 'convert', inputs: files.map((file) => ({ name: file.name, file })), port: channel.port1 },
+                       [channel.port1]);
   }
 }
 

@@ -1,8 +1,7 @@
 // The conversion as the page runs it: one call from the worker's JavaScript,
 // in a fresh instance of the module for each run, as the command line runs
-// one process. The worker mounts the two picked files; the names the user
-// sees are passed apart from the paths they are read at, since two picked
-// files may share a name.
+// one process. The two picked files are read through page_input.h; their
+// names, as the user sees them, come with the call.
 //
 // The run keeps the command line's order and messages: the output's name from
 // the first file's, the "Converting" line, the first file, the second over
@@ -19,8 +18,8 @@
 #include "mif/write_mif.h"
 #include "web/folding_line.h"
 #include "web/location_sources.h"
+#include "web/page_input.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -34,13 +33,13 @@ std::string output_name;
 std::string rows;
 std::string folding_lines;
 
-int load_inputs(const char* first_path, const char* first_name, const char* second_path, const char* second_name)
+int load_inputs(const char* first_name, const char* second_name)
 {
-    if (load_hex_file(open_hex_file(first_path), first_name, image, &first_report) < 0) {
+    if (load_hex_file(open_page_input(0), first_name, image, &first_report) < 0) {
         print_could_not_load(first_name);
         return -1;
     }
-    if (load_hex_file(open_hex_file(second_path), second_name, image, &second_report) < 0) {
+    if (load_hex_file(open_page_input(1), second_name, image, &second_report) < 0) {
         print_could_not_load(second_name);
         return -1;
     }
@@ -72,8 +71,7 @@ void describe_result(const char* first_name, const char* second_name)
                     folding_line(second_name, second_report.folded_bytes);
 }
 
-int convert(const char* first_path, const char* first_name, const char* second_path, const char* second_name,
-            const char* mif_path)
+int convert(const char* first_name, const char* second_name, const char* mif_path)
 {
     image.fill(0);
     if (make_output_name(first_name, output_name) < 0) {
@@ -87,7 +85,7 @@ int convert(const char* first_path, const char* first_name, const char* second_p
         print_output_is_input(output_name.c_str());
         return -1;
     }
-    if (load_inputs(first_path, first_name, second_path, second_name) < 0 || write_output(mif_path) < 0) {
+    if (load_inputs(first_name, second_name) < 0 || write_output(mif_path) < 0) {
         return -1;
     }
     describe_result(first_name, second_name);
@@ -99,13 +97,12 @@ int convert(const char* first_path, const char* first_name, const char* second_p
 
 extern "C" {
 
-// Converts the files at first_path and second_path, shown as first_name and
-// second_name, into a MIF at mif_path. Returns the command line's status, 0
-// or -1; the text is on standard output, flushed.
-int web_convert(const char* first_path, const char* first_name, const char* second_path, const char* second_name,
-                const char* mif_path)
+// Converts the two picked files, called first_name and second_name, into a
+// MIF at mif_path in the module's memory file system. Returns the command
+// line's status, 0 or -1; the text is on standard output, flushed.
+int web_convert(const char* first_name, const char* second_name, const char* mif_path)
 {
-    const int status = convert(first_path, first_name, second_path, second_name, mif_path);
+    const int status = convert(first_name, second_name, mif_path);
     std::fflush(stdout);
     return status;
 }
@@ -142,13 +139,6 @@ const char* web_location_rows()
 const char* web_folding_lines()
 {
     return folding_lines.c_str();
-}
-
-// The error number a failed read of an input gives, so that the worker's
-// reads report it as the system's reads do.
-int web_input_output_error()
-{
-    return EIO;
 }
 
 } // extern "C"

@@ -9,9 +9,13 @@
 'use strict';
 
 // The browser's cost per read is high: the loader's own 64 KiB blocks, each
-// a read of the file, made 64 MB take seconds. Each file is read in slices of
-// this size, and the loader's reads are served from the slice in hand.
+// a read of the file, made 64 MB take seconds. So the files are read in
+// slices of this size, by a second worker (the reader, below) that the page
+// starts beside the conversion, joined to it by a message channel, and that
+// stays up to slices_ahead slices ahead of it.
+// A run thus holds a few slices of each file, whatever its size.
 const slice_size = 4 * 1024 * 1024;
+const slices_ahead = 3;
 
 let read_so_far = 0;
 let total_size = 0;
@@ -20,59 +24,127 @@ function post_progress() {
   self.postMessage({ type: 'progress', read: read_so_far, total: total_size });
 }
 
-// A file as the module reads it: its size and a way to read a part of it.
-// A picked File is read in the worker as the conversion goes, never copied
-// whole; bytes that the page read itself (where the browser will not let a
-// worker read a picked file) are used where they are.
-function source_of(input) {
-  if (input.bytes !== undefined) {
-    const bytes = new Uint8Array(input.bytes);
-    return { size: bytes.length, read: (start, end) => bytes.subarray(start, end) };
-  }
+// The reader: reads each picked file in order, a slice at a time, and posts
+// each slice to the conversion, waiting while slices_ahead of them are not
+// yet taken. A slice the browser will not read ends the reading with the
+// error's name.
+async function read_files(files, port) {
+  let in_flight = 0;
+  let on_taken = null;
+  port.onmessage = () => {
+    in_flight -= 1;
+    if (on_taken !== null) {
+      const go_on = on_taken;
+      on_taken = null;
+      go_on();
+    }
+  };
   const reader = new FileReaderSync();
-  const file = input.file;
-  return {
-    size: file.size,
-    read: (start, end) => new Uint8Array(reader.readAsArrayBuffer(file.slice(start, end))),
-  };
+  for (let input = 0; input < files.length; ++input) {
+    const file = files[input];
+    for (let start = 0; file !== null && start < file.size; start += slice_size) {
+      while (in_flight >= slices_ahead) {
+        await new Promise((resolve) => { on_taken = resolve; });
+      }
+      let bytes;
+      try {
+        bytes = reader.readAsArrayBuffer(file.slice(start, start + slice_size));
+      } catch (error) {
+        port.postMessage({ type: 'failed', input, name: error.name });
+        return;
+      }
+      in_flight += 1;
+      port.postMessage({ type: 'slice', input, bytes }, [bytes]);
+    }
+  }
 }
 
-// The first slice of each file, read before the run: a browser that refuses
-// to read a picked file in a worker says so here, before the run prints
-// anything, and the page can read it another way.
-function first_slice(source) {
-  const end = Math.min(source.size, slice_size);
-  const bytes = source.read(0, end);
-  read_so_far += bytes.length;
-  return { start: 0, bytes };
+// An input as the conversion reads it: the slices that have arrived, the one
+// in hand, and whether the browser refused a read.
+function new_reading(size) {
+  return { size, arrived: 0, queue: [], slice: new Uint8Array(0), at: 0, error: null, on_arrival: null };
 }
 
-// Read operations for a file of the module's file system whose bytes come
-// from source. A read that fails later (the file changed or went away) is an
-// input/output error, which the loader reports as the command line does.
-function sliced_read_operations(module, source, slice, eio) {
-  return {
-    llseek: module.FS.filesystems.WORKERFS.stream_ops.llseek,
-    read: (stream, buffer, offset, length, position) => {
-      if (position >= source.size) {
-        return 0;
+function arrive(readings, message) {
+  const reading = readings[message.input];
+  if (message.type === 'slice') {
+    reading.queue.push(new Uint8Array(message.bytes));
+    reading.arrived += message.bytes.byteLength;
+  } else {
+    reading.error = message.name;
+  }
+  const waiting = reading.on_arrival;
+  reading.on_arrival = null;
+  if (waiting !== null) {
+    waiting();
+  }
+}
+
+// Starts reading the inputs: picked Files from the reader at the other end of
+// port, bytes that the page read itself (where the browser will not let a
+// worker read a picked file) as slices of what is there.
+function start_reading(inputs, port) {
+  const readings = inputs.map((input) => new_reading(input.bytes !== undefined ? input.bytes.byteLength : input.file.size));
+  inputs.forEach((input, index) => {
+    for (let start = 0; input.bytes !== undefined && start < input.bytes.byteLength; start += slice_size) {
+      arrive(readings, { type: 'slice', input: index, bytes: input.bytes.slice(start, start + slice_size) });
+    }
+  });
+  if (port !== undefined) {
+    port.onmessage = (event) => arrive(readings, event.data);
+  }
+  return { readings, reader: port !== undefined ? port : null };
+}
+
+// Resolves with the first failure's name, or null, once the first input
+// that has any bytes has its first slice: a browser that refuses to read a
+// picked file in a worker says so there, before the run prints anything, and
+// the page can read the files another way.
+function first_read(readings) {
+  return new Promise((resolve) => {
+    const check = () => {
+      const reading = readings.find((candidate) => candidate.size > 0);
+      if (reading === undefined || reading.queue.length > 0) {
+        resolve(null);
+      } else if (reading.error !== null) {
+        resolve(reading.error);
+      } else {
+        reading.on_arrival = check;
       }
-      if (position < slice.start || position >= slice.start + slice.bytes.length) {
-        try {
-          slice.bytes = source.read(position, Math.min(source.size, position + slice_size));
-        } catch (error) {
-          throw new module.FS.ErrnoError(eio);
-        }
-        slice.start = position;
-        read_so_far += slice.bytes.length;
-        post_progress();
+    };
+    check();
+  });
+}
+
+// The module's read of an input (page_input.js): wake_up gets the count of
+// bytes copied to buffer, 0 at the input's end, or -1 where the browser would
+// not read it, which the loader reports as the command line reports a failed
+// read. Where the next slice has not arrived, the module waits for it.
+function read_input(module, reading, reader, buffer, size, wake_up) {
+  const serve = () => {
+    if (reading.at === reading.slice.length && reading.queue.length > 0) {
+      reading.slice = reading.queue.shift();
+      reading.at = 0;
+      read_so_far += reading.slice.length;
+      post_progress();
+      if (reader !== null) {
+        reader.postMessage({ type: 'taken' });
       }
-      const from = position - slice.start;
-      const count = Math.min(length, slice.bytes.length - from);
-      buffer.set(slice.bytes.subarray(from, from + count), offset);
-      return count;
-    },
+    }
+    if (reading.at < reading.slice.length) {
+      const count = Math.min(size, reading.slice.length - reading.at);
+      module.HEAPU8.set(reading.slice.subarray(reading.at, reading.at + count), buffer);
+      reading.at += count;
+      wake_up(count);
+    } else if (reading.error !== null) {
+      wake_up(-1);
+    } else if (reading.arrived >= reading.size) {
+      wake_up(0);
+    } else {
+      reading.on_arrival = serve;
+    }
   };
+  serve();
 }
 
 function decode_base64(text) {
@@ -85,14 +157,17 @@ function decode_base64(text) {
 }
 
 // A fresh instance whose standard output is collected byte for byte, line
-// ends and all.
-async function new_module(output) {
-  return create_orvane_module({
+// ends and all, and whose inputs are read from reading.readings.
+async function new_module(output, reading) {
+  const module = await create_orvane_module({
     wasmBinary: decode_base64(orvane_wasm_base64),
     stdout: (byte) => { if (byte !== null) output.push(byte); },
     print: () => {},
     printErr: () => {},
+    read_input: (input, buffer, size, wake_up) =>
+      read_input(module, reading.readings[input], reading.reader, buffer, size, wake_up),
   });
+  return module;
 }
 
 function text_of(output) {
@@ -101,43 +176,25 @@ function text_of(output) {
 
 async function print_banner() {
   const output = [];
-  const module = await new_module(output);
+  const module = await new_module(output, null);
   module.ccall('web_print_banner', null, [], []);
   self.postMessage({ type: 'banner', text: text_of(output) });
 }
 
-// Mounts the input at /first or /second (two picked files may share a name)
-// and returns its path.
-function mount_input(module, folder, input, source, slice, eio) {
-  const name = 'input';
-  module.FS.mkdir(folder);
-  module.FS.mount(module.FS.filesystems.WORKERFS, { blobs: [{ name, data: new Blob() }] }, folder);
-  const path = folder + '/' + name;
-  const node = module.FS.lookupPath(path).node;
-  node.size = source.size;
-  node.stream_ops = sliced_read_operations(module, source, slice, eio);
-  return path;
-}
-
-async function convert(inputs) {
-  const sources = inputs.map(source_of);
-  total_size = sources[0].size + sources[1].size;
-  let slices;
-  try {
-    slices = sources.map(first_slice);
-  } catch (error) {
-    self.postMessage({ type: 'unreadable', name: error.name, message: error.message });
+async function convert(inputs, port) {
+  const reading = start_reading(inputs, port);
+  total_size = reading.readings[0].size + reading.readings[1].size;
+  const refused = await first_read(reading.readings);
+  if (refused !== null) {
+    self.postMessage({ type: 'unreadable', name: refused });
     return;
   }
   post_progress();
   const output = [];
-  const module = await new_module(output);
-  const eio = module.ccall('web_input_output_error', 'number', [], []);
-  const first_path = mount_input(module, '/first', inputs[0], sources[0], slices[0], eio);
-  const second_path = mount_input(module, '/second', inputs[1], sources[1], slices[1], eio);
+  const module = await new_module(output, reading);
   const mif_path = '/output.mif';
-  const status = module.ccall('web_convert', 'number', ['string', 'string', 'string', 'string', 'string'],
-    [first_path, inputs[0].name, second_path, inputs[1].name, mif_path]);
+  const status = await module.ccall('web_convert', 'number', ['string', 'string', 'string'],
+    [inputs[0].name, inputs[1].name, mif_path], { async: true });
   const answer = { type: 'done', status, text: text_of(output) };
   const transfers = [];
   if (status === 0) {
@@ -157,7 +214,11 @@ async function convert(inputs) {
 // in words instead of leaving it waiting.
 self.onmessage = (event) => {
   const request = event.data;
-  const run = request.type === 'banner' ? print_banner() : convert(request.inputs);
+  if (request.type === 'read') {
+    read_files(request.files, request.port);
+    return;
+  }
+  const run = request.type === 'banner' ? print_banner() : convert(request.inputs, request.port);
   run.catch((error) => {
     self.postMessage({ type: 'failure', message: String(error && error.message ? error.message : error) });
   });
