@@ -17,7 +17,11 @@
 #   - the stack protector: a function of the program's own code that calls
 #     __stack_chk_fail;
 #   - _FORTIFY_SOURCE: a function of its own code that calls a checked
-#     variant (__memcpy_chk, __snprintf_chk, ...).
+#     variant (__memcpy_chk, __snprintf_chk, ...);
+#   - _GLIBCXX_ASSERTIONS: a function of its own code that calls the C++
+#     library's report of a failed assertion (std::__glibcxx_assert_fail).
+# Stack-clash protection leaves no mark to read: it probes only frames larger
+# than a page, and the program has none.
 # PE (objdump -p):
 #   OBJDUMP              the MinGW-w64 objdump
 #   - DllCharacteristics HIGH_ENTROPY_VA (ASLR with 64-bit entropy),
@@ -73,7 +77,7 @@ elseif(FORMAT STREQUAL "ELF")
   # Each function's first line and its calls of the protector's and the
   # checked variants, from the disassembly.
   execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${PROGRAM}
-                  COMMAND grep -E -e "^[0-9a-f]+ <" -e "<__([a-z0-9_]+_chk|stack_chk_fail)(@plt)?>"
+                  COMMAND grep -E -e "^[0-9a-f]+ <" -e "<(__[a-z0-9_]+_chk|__stack_chk_fail|_ZSt21__glibcxx_assert_fail[A-Za-z0-9_]*)(@plt)?>"
                   RESULT_VARIABLE status OUTPUT_VARIABLE code)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "check_hardening: ${OBJDUMP} -d ${PROGRAM} failed")
@@ -83,12 +87,15 @@ elseif(FORMAT STREQUAL "ELF")
   set(function "")
   set(protected)
   set(fortified)
+  set(asserting)
   foreach(line IN LISTS code)
     if(line MATCHES "^[0-9a-f]+ <([^>]+)>:")
       set(function "${CMAKE_MATCH_1}")
     elseif(function IN_LIST own_functions)
       if(line MATCHES "<__stack_chk_fail")
         list(APPEND protected "${function}")
+      elseif(line MATCHES "<_ZSt21__glibcxx_assert_fail")
+        list(APPEND asserting "${function}")
       elseif(line MATCHES "<(__[a-z0-9_]+_chk)")
         list(APPEND fortified "${function}: ${CMAKE_MATCH_1}")
       endif()
@@ -96,14 +103,20 @@ elseif(FORMAT STREQUAL "ELF")
   endforeach()
   list(REMOVE_DUPLICATES protected)
   list(REMOVE_DUPLICATES fortified)
+  list(REMOVE_DUPLICATES asserting)
   list(LENGTH protected protected_count)
+  list(LENGTH asserting asserting_count)
   if(protected_count EQUAL 0)
     list(APPEND missing "no function of the program's own code calls __stack_chk_fail: no stack protector")
   endif()
   if(EXPECT_FORTIFY AND NOT fortified)
     list(APPEND missing "no function of the program's own code calls a checked variant: no _FORTIFY_SOURCE")
   endif()
-  message(STATUS "check_hardening: ${protected_count} functions with a stack protector; fortified calls: ${fortified}")
+  if(asserting_count EQUAL 0)
+    list(APPEND missing "no function of the program's own code checks an assertion of the C++ library: no _GLIBCXX_ASSERTIONS")
+  endif()
+  message(STATUS "check_hardening: ${protected_count} functions with a stack protector, ${asserting_count} with "
+                 "the C++ library's assertions; fortified calls: ${fortified}")
 else()
   message(FATAL_ERROR "check_hardening: FORMAT must be ELF or PE")
 endif()
