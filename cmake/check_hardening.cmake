@@ -77,7 +77,7 @@ elseif(FORMAT STREQUAL "ELF")
   # Each function's first line and its calls of the protector's and the
   # checked variants, from the disassembly.
   execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${PROGRAM}
-                  COMMAND grep -E -e "^[0-9a-f]+ <" -e "<(__[a-z0-9_]+_chk|__stack_chk_fail|_ZSt21__glibcxx_assert_fail[A-Za-z0-9_]*)(@plt)?>"
+                  COMMAND grep -E -e "^[0-9a-f]+ <" -e "<(__[a-z0-9_]+_chk|__stack_chk_fail(_local)?|_ZSt21__glibcxx_assert_fail[A-Za-z0-9_]*)(@plt)?>"
                   RESULT_VARIABLE status OUTPUT_VARIABLE code)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "check_hardening: ${OBJDUMP} -d ${PROGRAM} failed")
