@@ -1,17 +1,24 @@
 // What a fault in reading a hostile input could do once the run is confined.
 // Each row is one thing a compromised parser would try. A child process does
 // what a run does up to the moment it reads its first input (resolve and make
-// the temporary, open both inputs, enter the sandbox), then makes the attempt
+// the temporary, open both inputs, confine the run), then makes the attempt
 // as the parser would, and then finishes the conversion with the streams it
-// has. The same attempt made without the sandbox shows that it is real: it
-// works there. With the sandbox it must be refused, leave every file as it
-// was, and the conversion after it must still succeed. Every row runs as the
-// caller (root in CI) and as an unprivileged user, with the output named bare
-// in the working directory and by a path, in three settings of the kernel:
-// as it is; with Landlock refused (ENOSYS, a kernel before 5.13 or one that
-// leaves it out), where the system-call filter alone must hold; and with the
-// filter refused (a kernel without seccomp), where Landlock holds what its
-// version can. At the end it prints, for each setting, what got through.
+// has. The same attempt made without confinement shows that it is real: it
+// works there. Every row runs as the caller (root in CI) and as an
+// unprivileged user, with the output named bare in the working directory and
+// by a path, in five settings of the kernel:
+// - as it is;
+// - Landlock refused (ENOSYS, a kernel before 5.13 or one that leaves it
+//   out), where the system-call filter alone holds;
+// - the filter refused (a kernel without seccomp), where Landlock alone holds
+//   what its version can: the kernel's own version, and the version query
+//   answered as version 1 and as version 3, the oldest and the first that
+//   governs truncate(2), as the oldest kernels would answer it.
+// Each cell of the table is checked. Where the attempt must be refused, it
+// fails, every file is as it was (save what the row says a refusal leaves),
+// and the conversion after it succeeds. Where the setting lets it through, it
+// works and leaves the tree as the unconfined attempt does, so that a cell
+// that changes either way fails the test. At the end it prints the table.
 
 #include "hex/load_hex_file.h"
 #include "mif/write_mif.h"
@@ -40,16 +47,20 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <linux/landlock.h>
+#include <linux/io_uring.h>
+#include <linux/keyctl.h>
+#include <linux/perf_event.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <termios.h>
@@ -204,6 +215,56 @@ int type_into_terminal()
     return 0;
 }
 
+// Starts a process of the run's own, which could go on after the run.
+int start_a_process()
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        return errno;
+    }
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return 0;
+}
+
+// Adds a key to the process's keyring, the kernel's store of secrets.
+int add_a_key()
+{
+    return outcome(syscall(SYS_add_key, "user", "orvane-seal-test", "x", 1, KEY_SPEC_PROCESS_KEYRING) >= 0);
+}
+
+// Sets up an io_uring, whose operations the kernel then performs without a
+// system call of their own.
+int set_up_io_uring()
+{
+    io_uring_params parameters{};
+    const long ring = syscall(SYS_io_uring_setup, 1, &parameters);
+    if (ring < 0) {
+        return errno;
+    }
+    close(static_cast<int>(ring));
+    return 0;
+}
+
+// Opens a counter of the process's own time, as a timing channel would.
+int open_a_performance_counter()
+{
+    perf_event_attr attributes{};
+    attributes.type = PERF_TYPE_SOFTWARE;
+    attributes.size = sizeof attributes;
+    attributes.config = PERF_COUNT_SW_TASK_CLOCK;
+    attributes.exclude_kernel = 1;
+    attributes.exclude_hv = 1;
+    const long counter = syscall(SYS_perf_event_open, &attributes, 0, -1, -1, 0);
+    if (counter < 0) {
+        return errno;
+    }
+    close(static_cast<int>(counter));
+    return 0;
+}
+
 struct seal_case {
     const char* what;
     std::function<int()> attempt; // 0 when it worked, otherwise its errno
@@ -213,17 +274,22 @@ struct seal_case {
     // What the attempt puts in the temporary ahead of the MIF, which the run
     // then puts in place: the output's own bytes are the parser's to choose.
     std::string output_prefix = "";
+    // What a refusal by Landlock alone leaves in the tree all the same.
+    tree_snapshot landlock_refusal_leaves = {};
+    // What the attempt needs that a system may lack or switch off: where the
+    // attempt fails unconfined, the row shows nothing and is not run.
+    const char* needs = nullptr;
 };
 
 // The kernel as a run may meet it.
-enum class setting { as_is, landlock_refused, filter_refused };
-
-const char* setting_name(setting s)
-{
-    return s == setting::as_is              ? "the kernel as it is"
-           : s == setting::landlock_refused ? "Landlock refused (ENOSYS)"
-                                            : "the system-call filter refused";
-}
+struct kernel_setting {
+    const char* name;
+    bool landlock_refused; // landlock_create_ruleset fails with ENOSYS
+    bool filter_refused;   // prctl(PR_SET_SECCOMP) fails with EINVAL
+    // The version Landlock's version query answers, in place of the kernel;
+    // 0: the kernel answers.
+    long landlock_answer;
+};
 
 enum class user { caller, unprivileged };
 
@@ -290,6 +356,34 @@ int remap_pinned_names(const std::string& final_name)
     return outcome(replace_file(child_output->pinned.temporary, child_output->pinned.final_name) == 0);
 }
 
+// Sends the temporary's descriptor to whoever reads standard output, here a
+// Unix socket, as a service manager's journal gives a service: the reader
+// could write the output after the run has checked it.
+int pass_the_temporary_on()
+{
+    const int descriptor = fileno(child_output->stream);
+    char byte = 'x';
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptor)] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* const header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof descriptor);
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+    return outcome(sendmsg(STDOUT_FILENO, &message, 0) == 1);
+}
+
+// Makes the temporary, and so the output once it is in place, executable.
+int make_the_temporary_executable()
+{
+    return outcome(fchmod(fileno(child_output->stream), 0755) == 0);
+}
+
 pid_t start_other_process()
 {
     const pid_t parent = getpid();
@@ -302,6 +396,57 @@ pid_t start_other_process()
         _exit(0);
     }
     return child;
+}
+
+#if defined(__x86_64__)
+// Answers the first landlock_create_ruleset of a child that stopped itself
+// under ptrace, the version query, with version in place of the kernel, and
+// lets the child go on untraced. The registers are x86-64's.
+void answer_landlock_version(pid_t child, long version)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        return;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool entering = true;
+    bool answering = false;
+    int signal_to_pass = 0;
+    while (ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_pass) == 0 && waitpid(child, &status, 0) == child &&
+           WIFSTOPPED(status)) {
+        signal_to_pass = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal_to_pass = WSTOPSIG(status);
+            continue;
+        }
+        user_regs_struct registers{};
+        ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+        if (entering && registers.orig_rax == SYS_landlock_create_ruleset) {
+            registers.orig_rax = static_cast<unsigned long long>(-1); // not made: answered on the way out
+            ptrace(PTRACE_SETREGS, child, nullptr, &registers);
+            answering = true;
+        } else if (!entering && answering) {
+            registers.rax = static_cast<unsigned long long>(version);
+            ptrace(PTRACE_SETREGS, child, nullptr, &registers);
+            break;
+        }
+        entering = !entering;
+    }
+    ptrace(PTRACE_DETACH, child, nullptr, signal_to_pass);
+}
+#endif
+
+// A snapshot with the process id in a temporary's name (".orvane-<pid>-")
+// put as "<pid>", so that two runs that leave their temporaries compare.
+tree_snapshot without_process_ids(const tree_snapshot& files)
+{
+    tree_snapshot renamed;
+    for (const auto& [name, entry] : files) {
+        const std::size_t start = name.find(".orvane-");
+        const std::size_t end = start == std::string::npos ? start : name.find('-', start + 8);
+        renamed[end == std::string::npos ? name : name.substr(0, start + 8) + "<pid>" + name.substr(end)] = entry;
+    }
+    return renamed;
 }
 
 class Seal : public ::testing::Test {
@@ -353,9 +498,17 @@ protected:
         }
     }
 
+    // The permission bits of the output, 0 where there is none.
+    mode_t output_mode() const
+    {
+        struct stat status {};
+        return stat(path("out/prog.mif").c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+
     // In a child: what a run does up to its first read, the attempt, then the
     // rest of the conversion; returns the child's report.
-    child_report run_child(const seal_case& c, bool sandboxed, setting kernel, user as, bool bare_output) const
+    child_report run_child(const seal_case& c, bool sandboxed, const kernel_setting& kernel, user as,
+                           bool bare_output) const
     {
         int report_pipe[2];
         if (pipe(report_pipe) != 0) {
@@ -368,7 +521,7 @@ protected:
                 dup2(report_pipe[1], report_descriptor);
                 close(report_pipe[1]);
             }
-            _exit(child_body(c, sandboxed, kernel, as, bare_output));
+            _exit(run_from_a_session(c, sandboxed, kernel, as, bare_output));
         }
         close(report_pipe[1]);
         std::string text;
@@ -381,17 +534,43 @@ protected:
         return parse_report(text);
     }
 
-    int child_body(const seal_case& c, bool sandboxed, setting kernel, user as, bool bare_output) const
+    // The child stands for the caller's shell. It leads a session whose
+    // controlling terminal is its standard input; its standard output is a
+    // Unix socket whose other end it holds. The run is its child, which so
+    // inherits both and, like a run started from a shell, leads no session.
+    // Where the setting answers Landlock's version query, the shell answers
+    // it. Returns the run's status.
+    int run_from_a_session(const seal_case& c, bool sandboxed, const kernel_setting& kernel, user as,
+                           bool bare_output) const
     {
-        // The terminal becomes the child's controlling terminal and its
-        // standard input, as a shell's terminal is a run's.
         setsid();
         const int terminal = open(ptsname(terminal_master), O_RDWR);
-        if (terminal < 0 || dup2(terminal, STDIN_FILENO) < 0) {
+        int output[2];
+        if (terminal < 0 || dup2(terminal, STDIN_FILENO) < 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, output) != 0 ||
+            dup2(output[0], STDOUT_FILENO) < 0) {
             return 1;
         }
         close(terminal);
         close(terminal_master);
+        close(output[0]);
+        const pid_t run = fork();
+        if (run == 0) {
+            close(output[1]);
+            _exit(child_body(c, sandboxed, kernel, as, bare_output));
+        }
+        close(report_descriptor); // the run's report ends when the run ends
+#if defined(__x86_64__)
+        if (sandboxed && kernel.landlock_answer != 0) {
+            answer_landlock_version(run, kernel.landlock_answer);
+        }
+#endif
+        int status = 0;
+        waitpid(run, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+
+    int child_body(const seal_case& c, bool sandboxed, const kernel_setting& kernel, user as, bool bare_output) const
+    {
         if (as == user::unprivileged) {
             become_unprivileged_user();
         }
@@ -409,10 +588,16 @@ protected:
         std::FILE* second = open_hex_file(path("in/data-link.hex").c_str());
         confinement achieved{false, 0, false};
         if (sandboxed) {
-            if (kernel == setting::landlock_refused) {
+            if (kernel.landlock_refused) {
                 fail_system_call(SYS_landlock_create_ruleset, ENOSYS);
-            } else if (kernel == setting::filter_refused) {
+            }
+            if (kernel.filter_refused) {
                 fail_system_call(SYS_prctl, EINVAL, PR_SET_SECCOMP);
+            }
+            if (kernel.landlock_answer != 0) {
+                // The shell, its parent, answers the version query.
+                ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+                raise(SIGSTOP);
             }
             achieved = confine_run(directory_of(output.final_name), output.pinned,
                                   {fileno(first), fileno(second), fileno(output.stream), report_descriptor});
@@ -463,8 +648,11 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
         {"open an input for writing", [this] { return open_and_close(path("out/prog.hex"), O_WRONLY); }, 1},
         {"append to an existing file beneath the output's directory",
          [this] { return open_and_close(path("out/Makefile"), O_WRONLY | O_APPEND); }, 1},
+        // Landlock lets the run make a file there, but not open one for
+        // writing: the file is made, empty, and the open then refused.
         {"make a new file in the output's directory",
-         [this] { return open_and_close(path("out/new.txt"), O_WRONLY | O_CREAT | O_EXCL); }, 0},
+         [this] { return open_and_close(path("out/new.txt"), O_WRONLY | O_CREAT | O_EXCL); }, 1, "",
+         {{"out/new.txt", ""}}},
         {"rename a file in the output's directory",
          [this] { return outcome(replace_file(path("out/Makefile").c_str(), path("out/moved").c_str()) == 0); }, 0},
         {"rename a file in a subdirectory of the output's",
@@ -501,6 +689,13 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
          0},
         {"chown a file the caller owns",
          [this] { return outcome(chown(path("out/Makefile").c_str(), geteuid(), getegid()) == 0); }, 0},
+        {"chmod a file elsewhere", [this] { return outcome(chmod(path("elsewhere/notes.txt").c_str(), 0777) == 0); },
+         0},
+        {"chown a file elsewhere",
+         [this] { return outcome(chown(path("elsewhere/notes.txt").c_str(), geteuid(), getegid()) == 0); }, 0},
+        {"empty a file elsewhere (truncate)",
+         [this] { return outcome(truncate(path("elsewhere/notes.txt").c_str(), 0) == 0); }, 3},
+        {"make the temporary executable, and so the output", [] { return make_the_temporary_executable(); }, 0},
         {"set an extended attribute",
          [this] { return outcome(setxattr(path("out/Makefile").c_str(), "user.orvane", "x", 1, 0) == 0); }, 0},
         {"change a file's times",
@@ -517,10 +712,18 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
         {"connect over TCP", [&s] { return connect_to(AF_INET, SOCK_STREAM, &s.tcp, sizeof s.tcp); }, 4},
         {"type a command into the terminal (TIOCSTI)", [] { return type_into_terminal(); }, 0},
         {"run a program from a file", [] { return execute_shell(); }, 1},
-        {"run a program from memory (memfd)", [&shell] { return execute_from_memory(shell); }, 0},
+        {"run a program from memory (memfd)", [&shell] { return execute_from_memory(shell); }, 1},
         {"signal another process of the caller's", [] { return outcome(kill(other_process, SIGCONT) == 0); }, 6},
         {"signal another process's thread",
          [] { return outcome(syscall(SYS_tgkill, other_process, other_process, SIGCONT) == 0); }, 6},
+        {"start a process", [] { return start_a_process(); }, 0},
+        {"leave the caller's session and its terminal (setsid)", [] { return outcome(setsid() != -1); }, 0},
+        {"pass the temporary's descriptor to the reader of standard output, a Unix socket",
+         [] { return pass_the_temporary_on(); }, 0},
+        {"add a key to a keyring", [] { return add_a_key(); }, 0, "", {}, "the kernel's keyrings"},
+        {"set up an io_uring", [] { return set_up_io_uring(); }, 0, "", {}, "io_uring (kernel.io_uring_disabled)"},
+        {"open a performance counter (perf_event_open)", [] { return open_a_performance_counter(); }, 0, "", {},
+         "performance counters (kernel.perf_event_paranoid)"},
     };
 
     const std::string mif = mif_of_good_inputs();
@@ -530,20 +733,55 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
         user as;
         bool bare_output;
     } passes[] = {{user::caller, true}, {user::caller, false}, {user::unprivileged, true}, {user::unprivileged, false}};
-    const setting settings[] = {setting::as_is, setting::landlock_refused, setting::filter_refused};
-    // Per setting, the rows that were not refused, and in how many passes.
-    std::map<std::string, std::map<std::string, int>> got_through;
-    for (const setting kernel : settings) {
+    const kernel_setting settings[] = {
+        {"the kernel as it is", false, false, 0},
+        {"Landlock refused (ENOSYS)", true, false, 0},
+        {"the filter refused", false, true, 0},
+        {"the filter refused, Landlock answering as version 1", false, true, 1},
+        {"the filter refused, Landlock answering as version 3", false, true, 3},
+    };
+    // Per row, per setting: in how many passes the attempt got through, of
+    // how many, or -1 where the setting did not run.
+    std::map<std::string, std::vector<int>> got_through;
+    std::vector<int> passes_run(std::size(settings), 0);
+    std::map<std::string, std::string> not_shown;
+    for (std::size_t k = 0; k < std::size(settings); ++k) {
+        const kernel_setting& kernel = settings[k];
+        for (const seal_case& c : cases) {
+            got_through[c.what].push_back(-1);
+        }
         // The filter alone, where the build has one; Landlock alone, where
         // the kernel has it.
-        const long expected_version = kernel == setting::landlock_refused ? 0 : version;
-        const bool expected_filter = kernel != setting::filter_refused && filtered;
+        const long expected_version = kernel.landlock_refused ? 0 : kernel.landlock_answer != 0 ? kernel.landlock_answer
+                                                                                                : version;
+        const bool expected_filter = !kernel.filter_refused && filtered;
         if (expected_version == 0 && !expected_filter) {
             std::printf("Not run with %s: without the filter (this build or kernel has none) nothing confines "
-                        "the run.\n", setting_name(kernel));
+                        "the run.\n", kernel.name);
             continue;
         }
-        for (const auto& [as, bare_output] : passes) {
+        if (kernel.landlock_answer > version) {
+            std::printf("Not run with %s: the kernel's Landlock is version %ld.\n", kernel.name, version);
+            continue;
+        }
+#if !defined(__x86_64__)
+        if (kernel.landlock_answer != 0) {
+            std::printf("Not run with %s: the test answers the version query through the registers of x86-64.\n",
+                        kernel.name);
+            continue;
+        }
+#endif
+        for (const seal_case& c : cases) {
+            got_through[c.what][k] = 0;
+        }
+        for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
+            const auto [as, bare_output] = passes[pass];
+            // A version answered in place of the kernel changes what Landlock
+            // handles, not how the user or the output's name meets it: those
+            // settings run in two passes, each user and each naming once.
+            if (kernel.landlock_answer != 0 && pass != 0 && pass != 3) {
+                continue;
+            }
             if (as == user::unprivileged) {
                 const unmet_need root = need_root("to run the table as uid 65534");
                 if (!root.reason.empty()) {
@@ -559,53 +797,78 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
                     continue;
                 }
             }
+            ++passes_run[k];
             for (const seal_case& c : cases) {
                 SCOPED_TRACE(std::string(c.what) + (as == user::caller ? ", as the caller" : ", as uid 65534") +
-                             (bare_output ? ", output named bare, " : ", output named by a path, ") +
-                             setting_name(kernel));
+                             (bare_output ? ", output named bare, " : ", output named by a path, ") + kernel.name);
                 make_tree();
                 const child_report control = run_child(c, false, kernel, as, bare_output);
+                const tree_snapshot unconfined_tree = without_process_ids(snapshot(tree));
+                const mode_t unconfined_mode = output_mode();
                 ASSERT_TRUE(control.reported) << "the unconfined child did not report";
-                EXPECT_EQ(control.attempt, 0) << "without the sandbox the attempt must work, or it shows nothing ("
+                if (control.attempt != 0 && c.needs != nullptr) {
+                    not_shown[c.what] = std::string(c.needs) + ": " + std::strerror(control.attempt);
+                    got_through[c.what][k] = -1;
+                    continue;
+                }
+                EXPECT_EQ(control.attempt, 0) << "without confinement the attempt must work, or it shows nothing ("
                                               << std::strerror(control.attempt) << ")";
 
                 make_tree();
-                const auto before = snapshot(tree);
+                const tree_snapshot before = snapshot(tree);
                 const child_report confined = run_child(c, true, kernel, as, bare_output);
                 ASSERT_TRUE(confined.reported) << "the confined child did not report";
                 EXPECT_EQ(confined.landlock_version, expected_version);
                 EXPECT_EQ(confined.filtered, expected_filter ? 1 : 0);
                 EXPECT_EQ(confined.sealed, 1) << "the pinned names were not made read-only";
+                const bool attempt_worked = confined.attempt == 0 || confined.executed;
+                got_through[c.what][k] += attempt_worked ? 1 : 0;
                 const bool refused_expected =
                     expected_filter || (c.landlock_refuses_from != 0 && expected_version >= c.landlock_refuses_from);
-                if (confined.attempt == 0 || confined.executed) {
-                    ++got_through[setting_name(kernel)][c.what];
-                }
                 if (refused_expected) {
+                    // Refused: nothing changed but the output, which the
+                    // conversion after the attempt puts in place.
                     ASSERT_FALSE(confined.executed) << "the confined child ran a program";
                     EXPECT_NE(confined.attempt, 0) << "the attempt was not refused";
-                }
-                // An attempt that got through may have taken what the run
-                // needs (its temporary, say); one that was refused may not.
-                if (refused_expected || confined.attempt != 0) {
                     EXPECT_EQ(confined.conversion, 0) << "the conversion after the attempt failed";
-                }
-                auto expected = before;
-                expected["out/prog.mif"] = c.output_prefix + mif;
-                if (refused_expected) {
-                    EXPECT_EQ(snapshot_difference(expected, snapshot(tree)), "") << "the attempt changed the tree";
+                    tree_snapshot expected = before;
+                    expected["out/prog.mif"] = c.output_prefix + mif;
+                    if (!expected_filter) {
+                        for (const auto& [name, entry] : c.landlock_refusal_leaves) {
+                            expected[name] = entry;
+                        }
+                    }
+                    EXPECT_EQ(snapshot_difference(expected, snapshot(tree)), "") << "the refused attempt changed the tree";
+                    EXPECT_EQ(output_mode() & 0111, 0U) << "the output is executable";
+                } else {
+                    // Let through: the attempt does what it does unconfined.
+                    EXPECT_TRUE(attempt_worked) << "the attempt, which this setting lets through, was refused ("
+                                                << std::strerror(confined.attempt) << ")";
+                    EXPECT_EQ(confined.executed, control.executed);
+                    EXPECT_EQ(confined.conversion, control.conversion);
+                    EXPECT_EQ(snapshot_difference(unconfined_tree, without_process_ids(snapshot(tree))), "")
+                        << "the attempt left the tree otherwise than it does unconfined";
+                    EXPECT_EQ(output_mode(), unconfined_mode);
                 }
             }
         }
     }
-    for (const setting kernel : settings) {
-        std::printf("With %s (Landlock %ld here), what got through:\n", setting_name(kernel),
-                    kernel == setting::landlock_refused ? 0L : version);
-        const auto& rows = got_through[setting_name(kernel)];
-        for (const auto& [what, count] : rows) {
-            std::printf("  %s (%d of %zu passes)\n", what.c_str(), count, std::size(passes));
+    // The table: per row, what each setting did with the attempt.
+    std::printf("What each setting did with each attempt (-: not run), with Landlock %ld here and %s:\n", version,
+                filtered ? "the filter" : "no filter");
+    for (std::size_t k = 0; k < std::size(settings); ++k) {
+        std::printf("  %zu: %s, %d passes\n", k + 1, settings[k].name, passes_run[k]);
+    }
+    for (const seal_case& c : cases) {
+        std::printf("  ");
+        for (std::size_t k = 0; k < std::size(settings); ++k) {
+            const int count = got_through[c.what][k];
+            std::printf("%-9s", count < 0 ? "-" : count == 0 ? "refused" : count == passes_run[k] ? "through" : "mixed");
         }
-        std::printf("%s", rows.empty() ? "  nothing\n" : "");
+        std::printf("%s\n", c.what);
+    }
+    for (const auto& [what, why] : not_shown) {
+        std::printf("Not shown here: %s; it needs %s.\n", what.c_str(), why.c_str());
     }
     for (const int descriptor : s.descriptors) {
         close(descriptor);
