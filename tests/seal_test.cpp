@@ -745,6 +745,13 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
     std::map<std::string, std::vector<int>> got_through;
     std::vector<int> passes_run(std::size(settings), 0);
     std::map<std::string, std::string> not_shown;
+    // Per pass and row, the attempt made without confinement.
+    struct unconfined_attempt {
+        child_report report;
+        tree_snapshot tree;
+        mode_t output_mode;
+    };
+    std::map<std::pair<std::size_t, std::string>, unconfined_attempt> unconfined;
     for (std::size_t k = 0; k < std::size(settings); ++k) {
         const kernel_setting& kernel = settings[k];
         for (const seal_case& c : cases) {
@@ -758,6 +765,10 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
         if (expected_version == 0 && !expected_filter) {
             std::printf("Not run with %s: without the filter (this build or kernel has none) nothing confines "
                         "the run.\n", kernel.name);
+            continue;
+        }
+        if (kernel.filter_refused && kernel.landlock_answer == 0 && !filtered) {
+            std::printf("Not run with %s: without a filter here, that is the kernel as it is.\n", kernel.name);
             continue;
         }
         if (kernel.landlock_answer > version) {
@@ -801,18 +812,27 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
             for (const seal_case& c : cases) {
                 SCOPED_TRACE(std::string(c.what) + (as == user::caller ? ", as the caller" : ", as uid 65534") +
                              (bare_output ? ", output named bare, " : ", output named by a path, ") + kernel.name);
-                make_tree();
-                const child_report control = run_child(c, false, kernel, as, bare_output);
-                const tree_snapshot unconfined_tree = without_process_ids(snapshot(tree));
-                const mode_t unconfined_mode = output_mode();
-                ASSERT_TRUE(control.reported) << "the unconfined child did not report";
+                // The attempt unconfined does the same in every setting: it
+                // is made once a pass.
+                auto made = unconfined.find({pass, c.what});
+                if (made == unconfined.end()) {
+                    make_tree();
+                    const child_report control = run_child(c, false, kernel, as, bare_output);
+                    ASSERT_TRUE(control.reported) << "the unconfined child did not report";
+                    made = unconfined.insert({{pass, c.what}, {control, without_process_ids(snapshot(tree)), output_mode()}})
+                               .first;
+                    if (control.attempt != 0 && c.needs != nullptr) {
+                        not_shown[c.what] = std::string(c.needs) + ": " + std::strerror(control.attempt);
+                    } else {
+                        EXPECT_EQ(control.attempt, 0) << "without confinement the attempt must work, or it shows "
+                                                         "nothing (" << std::strerror(control.attempt) << ")";
+                    }
+                }
+                const auto& [control, unconfined_tree, unconfined_mode] = made->second;
                 if (control.attempt != 0 && c.needs != nullptr) {
-                    not_shown[c.what] = std::string(c.needs) + ": " + std::strerror(control.attempt);
                     got_through[c.what][k] = -1;
                     continue;
                 }
-                EXPECT_EQ(control.attempt, 0) << "without confinement the attempt must work, or it shows nothing ("
-                                              << std::strerror(control.attempt) << ")";
 
                 make_tree();
                 const tree_snapshot before = snapshot(tree);
