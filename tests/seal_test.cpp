@@ -740,9 +740,13 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
         {"the filter refused, Landlock answering as version 1", false, true, 1},
         {"the filter refused, Landlock answering as version 3", false, true, 3},
     };
-    // Per row, per setting: in how many passes the attempt got through, of
-    // how many, or -1 where the setting did not run.
-    std::map<std::string, std::vector<int>> got_through;
+    // Per row, per setting: in how many passes the attempt was made, and in
+    // how many of them it got through.
+    struct cell {
+        int made = 0;
+        int got_through = 0;
+    };
+    std::map<std::string, std::vector<cell>> table;
     std::vector<int> passes_run(std::size(settings), 0);
     std::map<std::string, std::string> not_shown;
     // Per pass and row, the attempt made without confinement.
@@ -755,7 +759,7 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
     for (std::size_t k = 0; k < std::size(settings); ++k) {
         const kernel_setting& kernel = settings[k];
         for (const seal_case& c : cases) {
-            got_through[c.what].push_back(-1);
+            table[c.what].emplace_back();
         }
         // The filter alone, where the build has one; Landlock alone, where
         // the kernel has it.
@@ -782,9 +786,6 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
             continue;
         }
 #endif
-        for (const seal_case& c : cases) {
-            got_through[c.what][k] = 0;
-        }
         for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
             const auto [as, bare_output] = passes[pass];
             // A version answered in place of the kernel changes what Landlock
@@ -830,7 +831,6 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
                 }
                 const auto& [control, unconfined_tree, unconfined_mode] = made->second;
                 if (control.attempt != 0 && c.needs != nullptr) {
-                    got_through[c.what][k] = -1;
                     continue;
                 }
 
@@ -842,7 +842,8 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
                 EXPECT_EQ(confined.filtered, expected_filter ? 1 : 0);
                 EXPECT_EQ(confined.sealed, 1) << "the pinned names were not made read-only";
                 const bool attempt_worked = confined.attempt == 0 || confined.executed;
-                got_through[c.what][k] += attempt_worked ? 1 : 0;
+                ++table[c.what][k].made;
+                table[c.what][k].got_through += attempt_worked ? 1 : 0;
                 const bool refused_expected =
                     expected_filter || (c.landlock_refuses_from != 0 && expected_version >= c.landlock_refuses_from);
                 if (refused_expected) {
@@ -882,8 +883,11 @@ TEST_F(Seal, AFaultInReadingAnInputReachesNothingElse)
     for (const seal_case& c : cases) {
         std::printf("  ");
         for (std::size_t k = 0; k < std::size(settings); ++k) {
-            const int count = got_through[c.what][k];
-            std::printf("%-9s", count < 0 ? "-" : count == 0 ? "refused" : count == passes_run[k] ? "through" : "mixed");
+            const cell& attempts = table[c.what][k];
+            std::printf("%-9s", attempts.made == 0                      ? "-"
+                                : attempts.got_through == 0             ? "refused"
+                                : attempts.got_through == attempts.made ? "through"
+                                                                        : "mixed");
         }
         std::printf("%s\n", c.what);
     }
