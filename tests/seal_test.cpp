@@ -13,7 +13,10 @@
 // - the filter refused (a kernel without seccomp), where Landlock alone holds
 //   what its version can: the kernel's own version, and the version query
 //   answered as version 1 and as version 3, the oldest and the first that
-//   governs truncate(2), as the oldest kernels would answer it.
+//   governs truncate(2), as older kernels would answer it. The shell the run
+//   starts from answers it through ptrace, with the registers of x86-64, so
+//   elsewhere these two are not run; they run in two passes, one as each
+//   user, one with each way of naming the output.
 // Each cell of the table is checked. Where the attempt must be refused, it
 // fails, every file is as it was (save what the row says a refusal leaves),
 // and the conversion after it succeeds. Where the setting lets it through, it
