@@ -7,7 +7,7 @@
 // here for the small fixtures, where it can be read off the records.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 
 // One Intel HEX record: the count, the address, the type, the data and the
 // checksum that makes the record's bytes sum to zero.
@@ -141,13 +141,14 @@ function run_reference(program, folder, picked) {
 // native program there. Each case gains folder, paths (the two picked files'
 // paths), sizes, and expected: { text, status, mif }.
 export function prepare_cases(cases, root, program) {
+  const reference = resolve(program);
   return cases.map((item, index) => {
     const folder = join(root, 'case-' + String(index).padStart(2, '0'));
     mkdirSync(folder, { recursive: true });
     for (const [name, text] of Object.entries(item.files)) {
       writeFileSync(join(folder, name), text, 'latin1');
     }
-    const expected = run_reference(program, folder, item.pick);
+    const expected = run_reference(reference, folder, item.pick);
     const paths = item.pick.map((name) => join(folder, name));
     const sizes = item.pick.map((name) => Buffer.byteLength(item.files[name], 'latin1'));
     return { ...item, folder, paths, sizes, expected };

@@ -55,10 +55,20 @@ function start_display() {
   });
 }
 
+// Ends a child and waits for it, so that nothing writes in the test's folders
+// after the test has removed them.
 function stop(child) {
-  if (child.exitCode === null && child.signalCode === null) {
-    child.kill('SIGTERM');
+  if (child.exitCode !== null || child.signalCode !== null) {
+    return Promise.resolve();
   }
+  return new Promise((resolve) => {
+    const kill = setTimeout(() => child.kill('SIGKILL'), 5000);
+    child.on('exit', () => {
+      clearTimeout(kill);
+      resolve();
+    });
+    child.kill('SIGTERM');
+  });
 }
 
 export async function open_webkit(options) {
@@ -72,8 +82,8 @@ export async function open_webkit(options) {
            XDG_CACHE_HOME: join(home, '.cache'), XDG_DATA_HOME: join(home, '.local', 'share') },
   });
   const children = [driver, display.process];
-  const stop_all = () => children.forEach(stop);
-  process.on('exit', stop_all);
+  const stop_all = () => Promise.all(children.map(stop));
+  process.on('exit', () => children.forEach((child) => child.kill('SIGKILL')));
   const base = 'http://127.0.0.1:' + port;
   let session;
   try {
@@ -82,7 +92,7 @@ export async function open_webkit(options) {
       'webkitgtk:browserOptions': { binary: find_minibrowser(), args: ['--automation'] },
     });
   } catch (failure) {
-    stop_all();
+    await stop_all();
     throw failure;
   }
   const find = async (kind, name) => {
@@ -109,7 +119,7 @@ export async function open_webkit(options) {
       try {
         await session.close();
       } finally {
-        stop_all();
+        await stop_all();
       }
     },
   };

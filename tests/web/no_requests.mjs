@@ -110,7 +110,7 @@ async function main() {
     if (listener !== null) {
       await listener.close();
     }
-    rmSync(scratch, { recursive: true, force: true });
+    rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
   for (const problem of problems) {
     console.log('not ok - ' + problem);

@@ -218,7 +218,7 @@ async function main() {
     if (server !== null) {
       await server.close();
     }
-    rmSync(scratch, { recursive: true, force: true });
+    rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
   console.log(passed + ' passed, ' + failed + ' failed');
   return failed === 0 && passed > 0 ? 0 : 1;

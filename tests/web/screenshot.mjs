@@ -44,7 +44,7 @@ async function main() {
     if (engine !== null) {
       await engine.close();
     }
-    rmSync(scratch, { recursive: true, force: true });
+    rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 
