@@ -27,7 +27,10 @@ namespace {
 
 void append_row(std::string& rows, std::size_t first, std::size_t last, std::uint8_t source)
 {
-    char range[16];
+    // Room for two numbers of any std::size_t (16 digits each), the dash, the
+    // space and the end: an optimised build with -Werror checks the format
+    // against the whole range of the type, not the image's four digits.
+    char range[2 * 16 + 3];
     std::snprintf(range, sizeof range, "%0*zX-%0*zX ", image_address_digits, first, image_address_digits, last);
     rows += range;
     rows += location_source_name(source);
