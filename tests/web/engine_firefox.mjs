@@ -30,6 +30,7 @@ export async function open_firefox(options) {
   const by_role = (role, name) => page.locator('::-p-aria([name=' + JSON.stringify(name) + '][role="' + role + '"])');
   return {
     name: 'firefox',
+    page,
     open: async (url) => {
       await page.goto(url);
     },

@@ -1,42 +1,33 @@
-// The page sends nothing anywhere. In Chromium, every request the page and
-// its workers make is recorded, from the page's opening through two
-// conversions (the examples, and a large file read in slices) and their
+// The page sends nothing anywhere. In Chromium and in Firefox, every request
+// the page and its workers make is recorded, from the page's opening through
+// two conversions (the examples, and a large file read in slices) and their
 // downloads: none may be other than the page's own file:, blob: and data:
-// URLs. The recorder must have seen the page itself and its worker, or it
-// recorded nothing at all. Then the page is made to try what a script could
-// do to send data out (fetch, a beacon, an image, a WebSocket, a form) to a
-// server listening on the loopback interface: its policy must stop each
-// before it leaves, so that the server hears nothing.
+// URLs. Then the page is made to try what a script could do to send data out
+// (fetch, a beacon, an image, a WebSocket, a form) to a server listening on
+// the loopback interface: its policy must stop each before it leaves, so that
+// the server hears nothing. The recorder must be seen to record: in Chromium
+// it must have seen the page itself and its worker, and in both engines, at
+// the end, the page opened from that server.
 //
-//   node no_requests.mjs --page orvane.html --reference NATIVE_PROGRAM --examples EXAMPLES_DIR
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+//   node no_requests.mjs --engine chromium|firefox --page orvane.html --reference NATIVE_PROGRAM --examples EXAMPLES_DIR
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { case_table, prepare_cases } from './cases.mjs';
-import { open_chromium } from './engine_chromium.mjs';
-import { in_page } from './page_state.mjs';
+import { open_engine } from './engines.mjs';
+import { page_alone, pause, wait_for_end } from './page_steps.mjs';
 import { serve_folder } from './static_server.mjs';
-
-const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
 async function convert(engine, item) {
   await engine.pick('First HEX file', item.paths[0]);
   await engine.pick('Second HEX file', item.paths[1]);
   await engine.press('Convert');
-  for (let tries = 0; tries < 1200; ++tries) {
-    const state = await engine.evaluate(in_page('state'));
-    if (state.convert_enabled && !state.cancel_enabled) {
-      if (state.downloads.length !== 1) {
-        throw new Error(item.name + ': no download offered; the page says ' + state.status);
-      }
-      await engine.download(state.downloads[0]);
-      return;
-    }
-    await pause(50);
+  const state = await wait_for_end(engine);
+  if (state.downloads.length !== 1) {
+    throw new Error(item.name + ': no download offered; the page says ' + state.status);
   }
-  throw new Error(item.name + ': the run did not end');
+  await engine.download(state.downloads[0]);
 }
 
 // What a script in the page could try to reach the server at url.
@@ -61,23 +52,28 @@ function try_to_send(url) {
 
 async function main() {
   const { values } = parseArgs({ options: {
-    page: { type: 'string' }, reference: { type: 'string' }, examples: { type: 'string' }, chromium: { type: 'string' },
+    engine: { type: 'string', default: 'chromium' }, page: { type: 'string' }, reference: { type: 'string' },
+    examples: { type: 'string' }, chromium: { type: 'string' }, firefox: { type: 'string' },
   } });
   const scratch = mkdtempSync(join(tmpdir(), 'orvane-web-requests-'));
   const problems = [];
   let engine = null;
   let listener = null;
   try {
-    const page_folder = join(scratch, 'page');
-    mkdirSync(page_folder);
-    copyFileSync(values.page, join(page_folder, 'orvane.html'));
+    const page = page_alone(values.page, scratch);
     const wanted = prepare_cases(case_table(values.examples).filter((item) => item.name === 'the examples' || item.progress),
                                  join(scratch, 'cases'), values.reference);
-    engine = await open_chromium({ ...values, scratch });
+    engine = await open_engine(values.engine, { ...values, scratch });
     const requests = [];
-    engine.context.on('request', (request) => requests.push(request.url()));
-    engine.context.on('websocket', (socket) => requests.push(socket.url()));
-    const url = pathToFileURL(join(page_folder, 'orvane.html')).href;
+    // Playwright reports the requests of the page's workers with the
+    // context's; Puppeteer, over WebDriver BiDi, with the page's.
+    if (values.engine === 'chromium') {
+      engine.context.on('request', (request) => requests.push(request.url()));
+      engine.context.on('websocket', (socket) => requests.push(socket.url()));
+    } else {
+      engine.page.on('request', (request) => requests.push(request.url()));
+    }
+    const url = page.url;
     await engine.open(url);
     for (const item of wanted) {
       await convert(engine, item);
@@ -88,10 +84,13 @@ async function main() {
     if (others.length > 0) {
       problems.push('the page made requests elsewhere: ' + others.join(', '));
     }
-    if (!requests.includes(url) || !requests.some((address) => address.startsWith('blob:'))) {
+    // Playwright reports the page's own file: and blob: requests; WebDriver
+    // BiDi reports only those over the network, which the last step shows
+    // that it sees.
+    if (values.engine === 'chromium' && (!requests.includes(url) || !requests.some((address) => address.startsWith('blob:')))) {
       problems.push('the recorder did not see the page and its worker: ' + requests.join(', '));
     }
-    listener = await serve_folder(page_folder);
+    listener = await serve_folder(page.folder);
     const tried = await engine.evaluate(try_to_send(listener.url));
     await pause(1000);
     console.log('# the page\'s own attempts to send: ' + tried.join(', '));
@@ -102,6 +101,13 @@ async function main() {
     }
     if (listener.asked.length > 0) {
       problems.push('a server on the loopback interface heard from the page: ' + listener.asked.join(', '));
+    }
+    // The recorder sees a request over the network: the page opened from
+    // the server.
+    await engine.open(listener.url + 'orvane.html');
+    await pause(500);
+    if (!requests.includes(listener.url + 'orvane.html')) {
+      problems.push('the recorder did not see the page opened from ' + listener.url + ': ' + requests.join(', '));
     }
   } finally {
     if (engine !== null) {

@@ -102,6 +102,15 @@ export function page_helpers() {
       return true;
     },
     progress_seen: () => window.orvane_progress_seen || [],
+    // The element that has the keyboard's focus: its tag, its type if it
+    // is an input, and its accessible name.
+    focused: () => {
+      const element = document.activeElement;
+      if (element === null || element === document.body) {
+        return null;
+      }
+      return { tag: element.tagName.toLowerCase(), type: element.getAttribute('type'), name: accessible_name(element) };
+    },
   };
 }
 

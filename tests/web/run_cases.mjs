@@ -8,45 +8,15 @@
 //                      --reference NATIVE_PROGRAM --examples EXAMPLES_DIR [--served]
 //
 // It ends with one line, "N passed, N failed", and fails if any case failed.
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { case_table, prepare_cases, reference_banner } from './cases.mjs';
 import { open_engine } from './engines.mjs';
+import { page_alone, pause, wait_for_banner, wait_for_end } from './page_steps.mjs';
 import { in_page } from './page_state.mjs';
 import { serve_folder } from './static_server.mjs';
-
-const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
-
-// Waits until the run has ended: Convert can be pressed again and Cancel
-// cannot. The page disables Convert as the click is handled, so a run that
-// is still going is never taken for one that ended.
-async function wait_for_end(engine, timeout_ms) {
-  const deadline = Date.now() + timeout_ms;
-  for (;;) {
-    const state = await engine.evaluate(in_page('state'));
-    if (state.convert_enabled && !state.cancel_enabled) {
-      return state;
-    }
-    if (Date.now() > deadline) {
-      throw new Error('the run did not end within ' + timeout_ms / 1000 + ' s; the page says: ' + state.status);
-    }
-    await pause(50);
-  }
-}
-
-async function wait_for_banner(engine) {
-  for (let tries = 0; tries < 200; ++tries) {
-    const state = await engine.evaluate(in_page('state'));
-    if (state.banner) {
-      return state;
-    }
-    await pause(50);
-  }
-  throw new Error('the page showed no banner');
-}
 
 function show(value) {
   return JSON.stringify(value);
@@ -126,7 +96,7 @@ async function run_case(engine, item, page_before) {
   await engine.pick('Second HEX file', item.paths[1]);
   await engine.evaluate(in_page('watch_progress', item.cancel === true));
   await engine.press('Convert');
-  const state = await wait_for_end(engine, 120000);
+  const state = await wait_for_end(engine);
   const seen = await engine.evaluate(in_page('progress_seen'));
   if (item.cancel) {
     await check_cancelled(engine, item, seen, problems);
@@ -171,16 +141,13 @@ async function main() {
   let passed = 0;
   let failed = 0;
   try {
-    // The page alone in an empty folder: it must need nothing beside it.
-    const page_folder = join(scratch, 'page');
-    mkdirSync(page_folder);
-    copyFileSync(values.page, join(page_folder, 'orvane.html'));
+    const page = page_alone(values.page, scratch);
     const cases = prepare_cases(case_table(values.examples), join(scratch, 'cases'), values.reference)
       .filter((item) => values.only === undefined || item.name.includes(values.only));
     engine = await open_engine(values.engine, { ...values, scratch });
-    let url = pathToFileURL(join(page_folder, 'orvane.html')).href;
+    let url = page.url;
     if (values.served) {
-      server = await serve_folder(page_folder);
+      server = await serve_folder(page.folder);
       url = server.url + 'orvane.html';
     }
     console.log('# ' + values.engine + (engine.version ? ' ' + engine.version : '') + ', the page at ' + url);

@@ -3,15 +3,12 @@
 // whole page taken. It fails if the run did not convert the examples.
 //
 //   node screenshot.mjs --page orvane.html --examples EXAMPLES_DIR --output web-page.png
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { open_chromium } from './engine_chromium.mjs';
-import { in_page } from './page_state.mjs';
-
-const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+import { page_alone, wait_for_banner, wait_for_end } from './page_steps.mjs';
 
 async function main() {
   const { values } = parseArgs({ options: {
@@ -20,19 +17,13 @@ async function main() {
   const scratch = mkdtempSync(join(tmpdir(), 'orvane-web-screenshot-'));
   let engine = null;
   try {
-    const page_folder = join(scratch, 'page');
-    mkdirSync(page_folder);
-    copyFileSync(values.page, join(page_folder, 'orvane.html'));
     engine = await open_chromium({ ...values, scratch });
-    await engine.open(pathToFileURL(join(page_folder, 'orvane.html')).href);
+    await engine.open(page_alone(values.page, scratch).url);
+    await wait_for_banner(engine);
     await engine.pick('First HEX file', join(values.examples, 'prog.hex'));
     await engine.pick('Second HEX file', join(values.examples, 'data.hex'));
     await engine.press('Convert');
-    let state = null;
-    for (let tries = 0; tries < 400 && (state === null || !state.convert_enabled || state.banner === null); ++tries) {
-      await pause(50);
-      state = await engine.evaluate(in_page('state'));
-    }
+    const state = await wait_for_end(engine);
     if (state.downloads.length !== 1) {
       throw new Error('the examples were not converted: ' + state.status);
     }
