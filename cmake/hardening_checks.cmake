@@ -16,6 +16,13 @@ elseif(ORVANE_HARDEN AND WIN32)
   set(ORVANE_HARDENING_CHECK -DFORMAT=PE -DOBJDUMP=${CMAKE_OBJDUMP})
   set(ORVANE_HARDENING_CHECK_PROGRAM ${ORVANE_HARDENING_CHECK})
 endif()
+if(ORVANE_HARDENING_CHECK AND (NOT CMAKE_OBJDUMP OR (NOT WIN32 AND (NOT CMAKE_READELF OR NOT CMAKE_NM))))
+  # binutils come with g++ and with Debian's cross and MinGW-w64 compilers.
+  # Without them the check cannot run, and a build that skipped it could lose
+  # the hardening unseen.
+  message(FATAL_ERROR "orvane: readelf, objdump or nm of the target is missing (binutils), so the hardening "
+                      "cannot be checked; install them, or build with -DORVANE_HARDEN=OFF")
+endif()
 if(ORVANE_HARDENING_CHECK)
   add_custom_command(TARGET orvane POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:orvane> ${ORVANE_HARDENING_CHECK_PROGRAM}
