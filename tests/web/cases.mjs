@@ -67,10 +67,12 @@ const large_size = 24 * 1024 * 1024;
 // shows. rows: the map's rows in words. folds: the folding lines expected,
 // as [file name, bytes]; none for a run where nothing folds. progress: the
 // bar must show the reading. cancel: Cancel is pressed while the bar shows
-// the reading, and the run must offer nothing.
+// the reading, and the run must offer nothing; the case after it shows that
+// the page is ready for the next run.
 export function case_table(examples) {
   const prog = read_example(examples, 'prog.hex');
   const data = read_example(examples, 'data.hex');
+  const large = large_file(large_size);
   const examples_rows = '0000-001F first file\n0020-002F second file over the first\n0030-003F first file\n' +
                         '0040-3FEF no file\n3FF0-3FFF second file\n';
   return [
@@ -104,10 +106,10 @@ export function case_table(examples) {
       pick: ['high.hex', 'data.hex'],
       rows: '0000-001F first file\n0020-002F second file\n0030-3FEF no file\n3FF0-3FFF second file\n',
       folds: [['high.hex', 48]] },
-    { name: 'a large first file', files: { 'large.hex': large_file(large_size), 'data.hex': data },
-      pick: ['large.hex', 'data.hex'], progress: true },
-    { name: 'a large first file, cancelled', files: { 'large.hex': large_file(large_size), 'data.hex': data },
+    { name: 'a large first file, cancelled', files: { 'large.hex': large, 'data.hex': data },
       pick: ['large.hex', 'data.hex'], cancel: true },
+    { name: 'a large first file', files: { 'large.hex': large, 'data.hex': data },
+      pick: ['large.hex', 'data.hex'], progress: true },
   ];
 }
 
