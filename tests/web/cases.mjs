@@ -114,19 +114,14 @@ export function case_table(examples) {
 }
 
 // The native program's run on a case's files, under the names the page
-// gives them (a picked file's name has no folder): its standard output and
-// the MIF it made, if any.
-function reference_run(program, folder, picked) {
-  const text = execFileSync(program, picked, { cwd: folder, encoding: 'latin1', stdio: ['ignore', 'pipe', 'inherit'],
-                                               argv0: 'orvane' }).toString();
-  return text;
-}
-
+// gives them (a picked file's name has no folder): its standard output, its
+// exit status and the MIF it made, if any.
 function run_reference(program, folder, picked) {
   let text;
   let status = 0;
   try {
-    text = reference_run(program, folder, picked);
+    text = execFileSync(program, picked, { cwd: folder, encoding: 'latin1', stdio: ['ignore', 'pipe', 'inherit'],
+                                           argv0: 'orvane' });
   } catch (failure) {
     if (typeof failure.status !== 'number') {
       throw failure;
@@ -134,9 +129,10 @@ function run_reference(program, folder, picked) {
     text = failure.stdout.toString();
     status = failure.status;
   }
-  const output = picked[0].replace(/\.[^.]*$/, '') + '.mif';
-  const made = status === 0 && /\.[^.]*$/.test(picked[0]) && existsSync(join(folder, output));
-  return { text, status, mif: made ? readFileSync(join(folder, output)) : null };
+  // The output's name as the run's own text gives it.
+  const named = /to '([^']*)'\.\.\./.exec(text);
+  const made = status === 0 && named !== null && existsSync(join(folder, named[1]));
+  return { text, status, mif: made ? readFileSync(join(folder, named[1])) : null };
 }
 
 // Writes every case's files in a folder of its own under root and runs the

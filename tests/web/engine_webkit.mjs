@@ -79,7 +79,10 @@ export async function open_webkit(options) {
   const driver = spawn('WebKitWebDriver', ['--port=' + port], {
     stdio: ['ignore', 'ignore', 'inherit'],
     env: { ...process.env, DISPLAY: display.name, HOME: home, XDG_CONFIG_HOME: join(home, '.config'),
-           XDG_CACHE_HOME: join(home, '.cache'), XDG_DATA_HOME: join(home, '.local', 'share') },
+           XDG_CACHE_HOME: join(home, '.cache'), XDG_DATA_HOME: join(home, '.local', 'share'),
+           // The browser's processes may outlive the driver by a moment; with
+           // no shader cache they write nothing in the folder as it goes.
+           MESA_SHADER_CACHE_DISABLE: 'true' },
   });
   const children = [driver, display.process];
   const stop_all = () => Promise.all(children.map(stop));
