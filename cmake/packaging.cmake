@@ -178,11 +178,15 @@ set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
 # build of a commit: the build time and every file's time are
 # SOURCE_DATE_EPOCH (cmake/cpack_config.cmake sets it), the build host a fixed
 # name; no links under /usr/lib/.build-id, which belong to debugging packages.
+# The program is a static PIE: rpm sees its GNU hash section and would require
+# the dynamic loader's support for it, but no loader ever runs the program, so
+# that requirement is dropped and the package needs nothing on the system.
 set(CPACK_RPM_SPEC_MORE_DEFINE
     "%define packager ${CPACK_DEBIAN_PACKAGE_MAINTAINER}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
-%define _build_id_links none")
+%define _build_id_links none
+%global __requires_exclude ^rtld[(]GNU_HASH[)]$")
 
 include(CPack)
