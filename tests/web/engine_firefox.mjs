@@ -14,6 +14,9 @@ export async function open_firefox(options) {
     browser: 'firefox',
     executablePath: options.firefox || '/usr/bin/firefox-esr',
     headless: true,
+    // The window's own size: setting a viewport needs an emulation command
+    // that older Firefox ESR releases lack.
+    defaultViewport: null,
     extraPrefsFirefox: {
       'browser.download.dir': folder,
       'browser.download.folderList': 2,
@@ -23,11 +26,18 @@ export async function open_firefox(options) {
     },
   });
   const page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 900 });
-  // Firefox's own accessibility tree finds the buttons and the links; it
-  // gives a file input no name of its label's, so those are found by the
-  // page's helpers.
-  const by_role = (role, name) => page.locator('::-p-aria([name=' + JSON.stringify(name) + '][role="' + role + '"])');
+  // Elements are found by the page's helpers: through Puppeteer's accessible
+  // selectors, Firefox's accessibility tree gives a file input no name from
+  // its label, and in Firefox ESR 140 (a fresh Debian 12's) the selectors
+  // found nothing at all.
+  const find = async (kind, name) => {
+    const handle = await page.evaluateHandle(in_page('find', kind, name));
+    const element = handle.asElement();
+    if (element === null) {
+      throw new Error('no ' + kind + ' named ' + JSON.stringify(name));
+    }
+    return element;
+  };
   return {
     name: 'firefox',
     page,
@@ -36,22 +46,24 @@ export async function open_firefox(options) {
     },
     evaluate: (expression) => page.evaluate(expression),
     pick: async (label, path) => {
-      const input = await page.evaluateHandle(in_page('find', 'file', label));
-      const element = input.asElement();
-      if (element === null) {
-        throw new Error('no file input named ' + JSON.stringify(label));
-      }
+      const input = await find('file', label);
       // Firefox's setFiles leaves the selection as it is when the new file
       // has the name of the one picked before, even from another folder:
       // the input is emptied first.
-      await element.uploadFile();
-      await element.uploadFile(path);
+      await input.uploadFile();
+      await input.uploadFile(path);
       await input.dispose();
     },
-    press: (name) => by_role('button', name).click(),
+    press: async (name) => {
+      const button = await find('button', name);
+      await button.click();
+      await button.dispose();
+    },
     download: async (name) => {
       empty_downloads([folder]);
-      await by_role('link', name).click();
+      const link = await find('link', name);
+      await link.click();
+      await link.dispose();
       return wait_for_download([folder]);
     },
     close: () => browser.close(),
