@@ -127,21 +127,33 @@ async function measure_time(browser) {
   console.log(`  native program, whole process             ${median(natives).toFixed(0)} ms`);
 }
 
-// The browser's growth in resident memory during one conversion: its peak,
-// sampled every 20 ms, less what it held before.
-async function measure_memory(browser, label, first) {
+// The browser's growth in resident memory during one run of action (a
+// conversion, or the read floor's mere reading of the same two files): its
+// peak, sampled every 20 ms, less what it held before.
+async function memory_growth(browser, first, action) {
   const page = await open_page(browser, first, join(work, 'other.hex'));
-  await convert(page);
+  await action(page);
   const root = process.pid; // the browser runs under this process
   const before = tree_resident_bytes(root);
   let peak = before;
   const sampler = setInterval(() => { peak = Math.max(peak, tree_resident_bytes(root)); }, 20);
-  await convert(page);
+  await action(page);
   clearInterval(sampler);
   peak = Math.max(peak, tree_resident_bytes(root));
   await page.close();
-  console.log(`  ${label.padEnd(8)} browser's memory grew by ${((peak - before) / 1048576).toFixed(0)} MiB` +
-              ` (from ${(before / 1048576).toFixed(0)} MiB)`);
+  return { before, growth: peak - before };
+}
+
+const mebibytes = (bytes) => (bytes / 1048576).toFixed(0);
+
+// The conversion's growth beside the read floor's: what the browser itself
+// holds to read a file is in both.
+async function measure_memory(browser, label, first) {
+  const conversion = await memory_growth(browser, first, convert);
+  const reading = await memory_growth(browser, first, read_floor);
+  console.log(`  ${label.padEnd(8)} browser's memory grew by ${mebibytes(conversion.growth)} MiB` +
+              ` (from ${mebibytes(conversion.before)} MiB); reading the files alone in a worker:` +
+              ` ${mebibytes(reading.growth)} MiB`);
 }
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
